@@ -1,8 +1,8 @@
 // The commands list's first delivery for a large group against what it must at least do: one
 // read of the units and of the stored templates (FirstDelivery over ReadUnitsAndTemplates, at
 // most 2). The rows are built for growing groups; the fitted complexity follows their table.
+#include "BenchFolder.hpp"
 #include "BenchUnitData.hpp"
-#include "BuildPaths.hpp"
 #include "Commands/CommandFacade.hpp"
 #include "Commands/CommandsListModule.hpp"
 #include "Network/ActionFactory.hpp"
@@ -79,9 +79,7 @@ std::vector<CommandTemplateModel> templates()
 struct Fixture {
     Fixture()
     {
-        auto folder = build::binaryFolder() / "bench-stores" / "commands";
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        const auto folder = bench::storeFolder("commands");
         storage = DataStorage::create(folder);
         storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}}; });
         std::vector<ItemUpdate> items;

@@ -8,8 +8,8 @@
 //
 //   dashboard_bench [units]   (10,000 by default)
 
+#include "BenchFolder.hpp"
 #include "BenchUnitData.hpp"
-#include "BuildPaths.hpp"
 #include "Dashboard/DashboardPresenter.hpp"
 #include "Dashboard/DashboardUnitsListModule.hpp"
 #include "Network/ItemUpdate.hpp"
@@ -53,9 +53,7 @@ struct NoView final : DashboardUnitsListViewInput {
 
 int run(std::int64_t count)
 {
-    const auto folder = build::binaryFolder() / "bench-stores" / "dashboard";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const auto folder = bench::storeFolder("dashboard");
     auto storage = DataStorage::create(folder);
     storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}}; });
     std::vector<ItemUpdate> items;

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cmath>
 #include <ctime>
 #include <memory_resource>
@@ -141,19 +142,96 @@ private:
     std::vector<std::uint32_t> counts_, itemCell_, start_, members_;
 };
 
-// Grouping, the naive grid pass and the cell grid in one run, alternating between zoom 9 and
-// 10 unless a zoom is given, for the ratios to the two (in this thread's processor time):
-// `ratio` to the naive grid, `cellRatio` to the cell grid, the fair one. `group` is timed
+// The fastest plain grid over the algorithm's cells that we know of, the baseline of the
+// clustering's goal: each item's cell as CellGrid finds it, looked up in a table of its own
+// (open addressing, linear probing, a power of two at least twice the cells of the last pass),
+// then the member lists by a counting sort. The table is emptied cell by cell after the pass,
+// so that a pass touches only the slots it used.
+class OpenGrid {
+public:
+    std::size_t pass(const std::vector<ClusterItem>& items, float zoom)
+    {
+        const double perDegree = 1 / NonHierarchicalDistanceBasedAlgorithm::span(zoom);
+        reserve(std::max<std::size_t>(cellSlots_.size(), 64));
+        counts_.clear();
+        cellSlots_.clear();
+        itemCell_.resize(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const auto [column, row] = cellsOf(items[i].position, perDegree);
+            const std::uint64_t key = (std::uint64_t(std::uint32_t(column)) << 32) | std::uint32_t(row);
+            std::size_t slot = (key * 0x9E3779B97F4A7C15ull) >> shift_;
+            while (keys_[slot] != key && keys_[slot] != empty)
+                slot = (slot + 1) & mask_;
+            if (keys_[slot] == empty) {
+                if (2 * (counts_.size() + 1) > keys_.size()) {
+                    // Too full: grown, and the pass begun again.
+                    clearUsed();
+                    reserve(2 * keys_.size());
+                    return pass(items, zoom);
+                }
+                keys_[slot] = key;
+                cells_[slot] = std::uint32_t(counts_.size());
+                cellSlots_.push_back(std::uint32_t(slot));
+                counts_.push_back(0);
+            }
+            const std::uint32_t cell = cells_[slot];
+            ++counts_[cell];
+            itemCell_[i] = cell;
+        }
+        start_.resize(counts_.size() + 1);
+        start_[0] = 0;
+        for (std::size_t c = 0; c < counts_.size(); ++c)
+            start_[c + 1] = start_[c] + counts_[c];
+        members_.resize(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            members_[start_[itemCell_[i]]++] = std::uint32_t(i);
+        const std::size_t cells = counts_.size();
+        clearUsed();
+        return cells;
+    }
+
+private:
+    static constexpr std::uint64_t empty = ~std::uint64_t(0);
+    // At least twice `cells` slots.
+    void reserve(std::size_t cells)
+    {
+        std::size_t size = 64;
+        while (size < 2 * cells)
+            size *= 2;
+        if (size <= keys_.size())
+            return;
+        keys_.assign(size, empty);
+        cells_.resize(size);
+        mask_ = size - 1;
+        shift_ = 64 - static_cast<int>(std::countr_zero(size));
+    }
+    void clearUsed()
+    {
+        for (const std::uint32_t slot : cellSlots_)
+            keys_[slot] = empty;
+    }
+
+    std::vector<std::uint64_t> keys_;
+    std::vector<std::uint32_t> cells_, cellSlots_, counts_, itemCell_, start_, members_;
+    std::size_t mask_ = 0;
+    int shift_ = 64;
+};
+
+// Grouping, the naive grid pass and the two cell grids in one run, alternating between zoom 9
+// and 10 unless a zoom is given, for the ratios to the three (in this thread's processor time):
+// `ratio` to the naive grid, `cellRatio` to the cell grid, `gridRatio` to the open-addressing
+// grid, the fastest and the one the goal is set against (at most 1.5). `group` is timed
 // before each pass; the passes take the fleets in turn, each pass the same fleet for all three.
 template <class Group>
 void timeAgainstNaiveGrid(benchmark::State& state, const std::vector<std::vector<ClusterItem>>& fleets, Group&& group,
                           float onlyZoom = 0)
 {
     CellGrid cells;
+    OpenGrid open;
     std::vector<std::vector<Point>> points;
     for (const auto& items : fleets)
         points.push_back(projected(items));
-    double ours = 0, naive = 0, grid = 0;
+    double ours = 0, naive = 0, grid = 0, openGrid = 0;
     float zoom = onlyZoom > 0 ? onlyZoom : 9;
     std::size_t pass = 0;
     for (auto _ : state) {
@@ -163,20 +241,29 @@ void timeAgainstNaiveGrid(benchmark::State& state, const std::vector<std::vector
         const double b = threadSeconds();
         benchmark::DoNotOptimize(naiveGridPass(points[now], zoom));
         const double c = threadSeconds();
-        benchmark::DoNotOptimize(cells.pass(fleets[now], zoom));
+        const std::size_t cellCount = cells.pass(fleets[now], zoom);
         const double d = threadSeconds();
+        const std::size_t openCount = open.pass(fleets[now], zoom);
+        const double e = threadSeconds();
+        if (cellCount != openCount) {
+            state.SkipWithError("the two cell grids found different cells");
+            break;
+        }
         ours += b - a;
         naive += c - b;
         grid += d - c;
+        openGrid += e - d;
         if (onlyZoom == 0)
             zoom = zoom == 9 ? 10 : 9;
     }
     const auto runs = static_cast<double>(state.iterations());
     state.counters["ratio"] = ours / naive;
     state.counters["cellRatio"] = ours / grid;
+    state.counters["gridRatio"] = ours / openGrid;
     state.counters["clusteringMs"] = ours * 1000 / runs;
     state.counters["naiveMs"] = naive * 1000 / runs;
     state.counters["cellGridMs"] = grid * 1000 / runs;
+    state.counters["openGridMs"] = openGrid * 1000 / runs;
 }
 
 // A zoom change: the items are those of the last regrouping.

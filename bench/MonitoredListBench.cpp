@@ -10,6 +10,7 @@
 // escaped:1 with names in several scripts from a server that escapes all but ASCII.
 // SignInPlaceRead: what the place look-up reads of the 10,000 stored units once they are
 // subscribed: /0 every unit converted from its whole record, /1 the ids and positions alone.
+#include "BenchSession.hpp"
 #include "FleetServer.hpp"
 
 #include "Monitoring/MonitoringManager.hpp"
@@ -37,26 +38,6 @@
 namespace fleet {
 namespace {
 
-class Context final : public RequestContext {
-public:
-    Context(std::string server, std::optional<std::string> sid) : server_(std::move(server)), sid_(std::move(sid)) {}
-    std::string serverUrl() const override { return server_; }
-    std::optional<std::string> sessionId() const override { return sid_; }
-
-private:
-    std::string server_;
-    std::optional<std::string> sid_;
-};
-
-class NoAnalytics final : public AnalyticsClient {
-public:
-    void logEvent(const std::string&, const AnalyticsParameters&, bool) override {}
-    void endTimedEvent(const std::string&, const AnalyticsParameters&) override {}
-    void setUserId(const std::string&) override {}
-    void setUserProperty(const std::string&, const std::string&) override {}
-    void startSession(const std::string&) override {}
-};
-
 struct Fleet {
     explicit Fleet(int units, bool escaped = false)
         : sim([units, escaped] {
@@ -70,18 +51,9 @@ struct Fleet {
           }()),
           folder(std::filesystem::temp_directory_path() / ("fleet-list-bench-" + std::to_string(::getpid())))
     {
-        auto analytics = std::make_shared<AnalyticsProviderImpl>(std::make_shared<NoAnalytics>(),
-                                                                 std::make_shared<NoAnalytics>(), "");
-        performer = NetworkRequestPerformer::make(std::make_shared<CurlHttpClient>(), analytics, folder / "output.txt");
-        std::promise<std::string> login;
-        ActionFactory(std::make_shared<Context>(sim.baseUrl(), std::nullopt), performer)
-            .makeAction("token/login", Json{{"token", "fleet-sim-demo-token"}},
-                        [&](const NetworkResult& result) {
-                            login.set_value(result.valueIf() ? result.value().value("eid", "") : "");
-                        })
-            ->execute();
-        actions = std::make_shared<ActionFactory>(std::make_shared<Context>(sim.baseUrl(), login.get_future().get()),
-                                                  performer);
+        performer = NetworkRequestPerformer::make(std::make_shared<CurlHttpClient>(), bench::noAnalytics(),
+                                                  folder / "output.txt");
+        actions = bench::signedIn(sim.baseUrl(), performer);
         std::filesystem::create_directories(folder / "store");
         storage = DataStorage::create(folder / "store");
         storage->setClassCodeMap([] {

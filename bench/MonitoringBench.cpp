@@ -1,5 +1,5 @@
+#include "BenchFolder.hpp"
 #include "BenchUnitData.hpp"
-#include "BuildPaths.hpp"
 #include "Monitoring/MonitoringRequests.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
@@ -37,9 +37,7 @@ std::string pollReplyBytes(int round)
 
 std::shared_ptr<DataStorage> makeFleetStore()
 {
-    auto folder = fleet::build::binaryFolder() / "bench-stores" / "monitoring-poll";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const auto folder = bench::storeFolder("monitoring-poll");
     auto storage = DataStorage::create(folder);
     storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}}; });
     std::vector<ItemUpdate> items;

@@ -1,5 +1,5 @@
+#include "BenchFolder.hpp"
 #include "BenchUnitData.hpp"
-#include "BuildPaths.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmUnit.hpp"
@@ -24,9 +24,7 @@ Json unitData(std::int64_t id, int round)
 
 std::shared_ptr<DataStorage> makeStorage(const std::string& name, std::int64_t units)
 {
-    auto folder = fleet::build::binaryFolder() / "bench-stores" / name;
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
+    const auto folder = bench::storeFolder(name);
     auto storage = DataStorage::create(folder);
     storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}}; });
     std::vector<ItemUpdate> items;

@@ -11,13 +11,13 @@
 //                                       first and the setup's end printed (for a processor profiler)
 
 #include "BenchClock.hpp"
-#include "BenchUnitData.hpp"
-#include "BuildPaths.hpp"
+#include "BenchFolder.hpp"
 #include "Monitoring/EventPollReader.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
 #include "Storage/RlmUnit.hpp"
 #include "Storage/StoreFile.hpp"
+#include "StorePolls.hpp"
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -34,82 +34,18 @@
 namespace fleet {
 namespace {
 
+using bench::applyEvents;
+using bench::fullUnit;
+using bench::makeStorage;
+using bench::median;
+using bench::parsedPoll;
+using bench::pollReply;
+
 using Clock = std::chrono::steady_clock;
 
 double millisecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// A unit's data as the poll sends it: position, last message, a dozen sensors and message
-// parameters, counters and the connection state.
-Json unitData(std::int64_t id, int round)
-{
-    Json data = bench::unitPollData(id, round);
-    data["netconn"] = 1;
-    return data;
-}
-
-Json fullUnit(std::int64_t id)
-{
-    Json data = unitData(id, 0);
-    data["id"] = id;
-    data["nm"] = "Unit " + std::to_string(id);
-    data["cls"] = 1;
-    data["uacl"] = 880239;
-    return data;
-}
-
-// The poll reply's bytes: one update event per unit, written an event at a time, as the
-// server sends them; a tree of the whole reply would be the harness's peak, not the store's.
-std::string pollReply(std::int64_t units, int round, std::int64_t firstId = 1)
-{
-    std::string bytes = "{\"events\":[";
-    for (std::int64_t id = firstId; id < firstId + units; ++id) {
-        if (id != firstId)
-            bytes += ',';
-        bytes += Json{{"d", unitData(id, round)}, {"i", id}, {"t", "u"}}.dump();
-    }
-    bytes += "],\"tm\":" + std::to_string(1700000000 + round) + "}";
-    return bytes;
-}
-
-// As the poll reads its reply: straight from the bytes.
-std::vector<EventUpdate> parsedPoll(const std::string& bytes)
-{
-    return readEventPoll(bytes).events;
-}
-
-std::shared_ptr<DataStorage> makeStorage(const std::filesystem::path& folder, std::int64_t units)
-{
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    auto storage = DataStorage::create(folder);
-    storage->setClassCodeMap([] { return std::map<std::int64_t, ItemTypes>{{1, ItemTypes::unit}}; });
-    // In batches, so that the harness's own documents do not count in the store's memory.
-    for (std::int64_t first = 1; first <= units; first += 1000) {
-        std::vector<ItemUpdate> items;
-        for (std::int64_t id = first; id <= std::min(units, first + 999); ++id)
-            items.push_back({id, fullUnit(id)});
-        std::promise<bool> done;
-        storage->applyItemUpdates(std::move(items), [&](bool committed) { done.set_value(committed); });
-        if (!done.get_future().get())
-            throw std::runtime_error("the units were not stored");
-    }
-    return storage;
-}
-
-bool applyEvents(DataStorage& storage, std::vector<EventUpdate> events)
-{
-    std::promise<bool> done;
-    storage.applyEventUpdates(std::move(events), [&](bool committed) { done.set_value(committed); });
-    return done.get_future().get();
 }
 
 void check(int rc, sqlite3* db)
@@ -173,7 +109,7 @@ std::vector<std::string> unitBodies(std::int64_t units, int round)
     bodies.reserve(static_cast<size_t>(units));
     for (std::int64_t id = 1; id <= units; ++id) {
         Json body = fullUnit(id);
-        body.update(unitData(id, round));
+        body.update(bench::storedUnitData(id, round));
         bodies.push_back(body.dump());
     }
     return bodies;
@@ -237,10 +173,9 @@ long peakResidentMegabytes()
 void run(std::int64_t units)
 {
     const int runs = 5;
-    const auto folder = fleet::build::binaryFolder() / "bench-stores" / "scale";
+    const bench::TemporaryFolder folder("scale");
     auto storage = makeStorage(folder / "store", units);
     // The units are stored on both sides before any timed round, so that every round updates.
-    std::filesystem::remove_all(folder / "raw");
     std::filesystem::create_directories(folder / "raw");
     rawUpsert(folder / "raw" / "units.sqlite", unitBodies(units, 0));
 
@@ -268,21 +203,10 @@ void run(std::int64_t units)
     }
     std::vector<double> queuedRead;
     for (int round = runs + 1; round <= 2 * runs; ++round) {
-        const std::string bytes = pollReply(units, round);
-        const double processor = bench::processMilliseconds();
-        auto start = Clock::now();
-        if (!applyEvents(*storage, parsedPoll(bytes)))
-            throw std::runtime_error("the poll was not committed");
-        pipeline.push_back(millisecondsSince(start));
-        // Whatever the screens ask of the store right after a poll waits for what the poll's
-        // operation still does once committed.
-        start = Clock::now();
-        std::promise<void> read;
-        storage->read<int>([](const Store&) { return 0; }, [&](int) { read.set_value(); });
-        read.get_future().get();
-        queuedRead.push_back(millisecondsSince(start));
-        // The poll's processor time ends with that operation, its copy back into the file included.
-        pipelineProcessor.push_back(bench::processMilliseconds() - processor);
+        const auto poll = bench::timeFullPoll(*storage, units, round);
+        pipeline.push_back(poll.milliseconds);
+        queuedRead.push_back(poll.queuedReadMilliseconds);
+        pipelineProcessor.push_back(poll.processorMilliseconds);
     }
 
     // Two collection observations of every unit, as the map and the unit list hold them.
@@ -297,11 +221,11 @@ void run(std::int64_t units)
         auto start = Clock::now();
         if (!applyEvents(*storage, std::move(events)))
             throw std::runtime_error("the poll was not committed");
-        auto committed = Clock::now();
-        writeThousand.push_back(std::chrono::duration<double, std::milli>(committed - start).count());
+        writeThousand.push_back(millisecondsSince(start));
         byName.waitFor(expected);
         byId.waitFor(expectedById);
-        deliverThousand.push_back(std::chrono::duration<double, std::milli>(lastOf(byName, byId) - committed).count());
+        // From the commit's start: the deliveries may end before this thread hears of the commit.
+        deliverThousand.push_back(std::chrono::duration<double, std::milli>(lastOf(byName, byId) - start).count());
 
         events = parsedPoll(pollReply(1, round, round % units + 1));
         expected = byName.count() + 1;
@@ -309,11 +233,10 @@ void run(std::int64_t units)
         start = Clock::now();
         if (!applyEvents(*storage, std::move(events)))
             throw std::runtime_error("the poll was not committed");
-        committed = Clock::now();
-        writeOne.push_back(std::chrono::duration<double, std::milli>(committed - start).count());
+        writeOne.push_back(millisecondsSince(start));
         byName.waitFor(expected);
         byId.waitFor(expectedById);
-        deliverOne.push_back(std::chrono::duration<double, std::milli>(lastOf(byName, byId) - committed).count());
+        deliverOne.push_back(std::chrono::duration<double, std::milli>(lastOf(byName, byId) - start).count());
     }
     DataStorage::resultThread()->sync([&] {
         byName.token.reset();
@@ -334,12 +257,12 @@ void run(std::int64_t units)
     std::printf("  processor: raw upsert %.1f, read + apply %.1f   %.2fx the raw upsert (goal <= 3x)\n",
                 median(rawProcessor), median(pipelineProcessor), median(pipelineProcessor) / median(rawProcessor));
     std::printf("  write of 1,000 changed units           %9.1f\n", median(writeThousand));
-    std::printf("  ... its delivery to both observations  %9.1f   %.2fx its write (goal <= 1x)\n",
+    std::printf("  ... delivered to both observations     %9.1f   %.2fx its write (goal <= 2x: the delivery\n"
+                "      after the commit takes no longer than the write; both from the commit's start)\n",
                 median(deliverThousand), median(deliverThousand) / median(writeThousand));
     std::printf("  write of 1 changed unit                %9.2f\n", median(writeOne));
-    std::printf("  ... its delivery to both observations  %9.2f   %.4fx the whole write (goal < 0.01x)\n",
+    std::printf("  ... delivered to both observations     %9.2f   %.4fx the whole write (goal < 0.01x)\n",
                 median(deliverOne), median(deliverOne) / applyMs);
-    std::filesystem::remove_all(folder);
 }
 
 // In a process of its own: the store, two collection observations of every unit and a few
@@ -348,8 +271,8 @@ void run(std::int64_t units)
 // the sign-in does.
 long memoryPeak(std::int64_t units, bool firstPollOfAll)
 {
-    const auto folder = fleet::build::binaryFolder() / "bench-stores" / "memory";
-    auto storage = makeStorage(folder, units);
+    const bench::TemporaryFolder folder("memory");
+    auto storage = makeStorage(folder.path(), units);
     Watch byName, byId;
     byName.observe(*storage, Query().sortedBy("name"));
     byId.observe(*storage, Query());
@@ -373,7 +296,6 @@ long memoryPeak(std::int64_t units, bool firstPollOfAll)
         byName.token.reset();
         byId.token.reset();
     });
-    std::filesystem::remove_all(folder);
     return peakResidentMegabytes();
 }
 
@@ -381,8 +303,8 @@ long memoryPeak(std::int64_t units, bool firstPollOfAll)
 // it: a profiler that starts recording at the printed moment sees the poll's work only.
 void pollsOnly(std::int64_t units, int polls)
 {
-    const auto folder = fleet::build::binaryFolder() / "bench-stores" / "polls";
-    auto storage = makeStorage(folder, units);
+    const bench::TemporaryFolder folder("polls");
+    auto storage = makeStorage(folder.path(), units);
     std::vector<std::string> replies;
     for (int round = 1; round <= polls; ++round)
         replies.push_back(pollReply(units, round));
@@ -400,7 +322,6 @@ void pollsOnly(std::int64_t units, int polls)
         std::string().swap(bytes);
     }
     std::printf("processor time per poll, median of %d: %.1f ms\n", polls, median(processor));
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

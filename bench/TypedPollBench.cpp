@@ -7,8 +7,8 @@
 //
 //   typed_poll_bench [units]   (10,000 by default; medians of 5 polls each, alternating)
 
+#include "BenchFolder.hpp"
 #include "BenchUnitData.hpp"
-#include "BuildPaths.hpp"
 #include "Monitoring/EventPollReader.hpp"
 #include "Network/ItemUpdate.hpp"
 #include "Storage/DataStorage.hpp"
@@ -207,7 +207,7 @@ Figures addresses(DataStorage& storage, FleetObservation& observation, std::int6
 void run(std::int64_t units)
 {
     const int runs = 5;
-    const auto folder = fleet::build::binaryFolder() / "bench-stores" / "typed-poll";
+    const bench::TemporaryFolder folder("typed-poll");
     auto jsonStorage = makeStorage(folder / "json", units);
     auto typedStorage = makeStorage(folder / "typed", units);
     FleetObservation json(*jsonStorage, units, false), typed(*typedStorage, units, true);
@@ -251,7 +251,6 @@ void run(std::int64_t units)
                 of(viaTyped, &Figures::wall) / of(viaJson, &Figures::wall),
                 of(viaTyped, &Figures::processor) / of(viaJson, &Figures::processor));
     line("every unit's address, by key", viaAddresses);
-    std::filesystem::remove_all(folder);
 }
 
 } // namespace

@@ -112,7 +112,7 @@ Json heardItems(const ItemUpdateParser& parser)
 {
     Json updates = Json::array();
     for (const auto& update : parser.updates)
-        updates.push_back({update.id, update.info.value_or(nullptr)});
+        updates.push_back({update.id, update.data().value_or(nullptr)});
     return {{"items", std::move(updates)},
             {"error", parser.error ? static_cast<int>(std::get<TolvarJsonError>(*parser.error)) : -1}};
 }

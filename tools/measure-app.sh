@@ -5,7 +5,7 @@
 # reads the app's processor time, resident memory and threads from /proc over the given time.
 #
 #   bash tools/measure-app.sh [--units N] [--seconds S] [--settle S] [--no-build] [--tabs]
-#                             [--server-args "ARGS"]
+#                             [--server-args "ARGS"] [--profile FILE]
 #
 # --units N     fleet size, all monitored (default 10000)
 # --seconds S   how long the processor time is counted (default 100)
@@ -14,6 +14,9 @@
 # --tabs        open every tab once (Ctrl+1 … Ctrl+9) before counting, back on the map
 # --server-args more options of the simulated server, as one word ("--local-names
 #               --escape-non-ascii": a server that escapes the units' non-ASCII names)
+# --profile F   records where the app spends its processor time over the counted time with
+#               perf (sampled call stacks, `perf report -i F`); the sampling costs a little, so
+#               the figures of such a run are not for quoting
 #
 # It prints the time from the sign-in reply to the map showing the units, the processor time
 # as a share of one core, the peak and final resident memory, the thread count and how long
@@ -27,6 +30,7 @@ settle=30
 build=1
 tabs=0
 serverArgs=""
+profile=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --units) units="$2"; shift 2 ;;
@@ -35,6 +39,7 @@ while [ $# -gt 0 ]; do
     --no-build) build=0; shift ;;
     --tabs) tabs=1; shift ;;
     --server-args) serverArgs="$2"; shift 2 ;;
+    --profile) profile="$(realpath -m "$2")"; shift 2 ;;
     *) echo "measure-app: unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -84,7 +89,8 @@ mkdir -p "$XDG_CONFIG_HOME/nexolt-fleet-demo"
 # What's new of this version (0.1.0) was seen, or it would cover the map.
 echo '{"0.1.0": true, "AppInfo.tabOrderKey_1001": [1, 0, 2, 3, 4, 5, 7, 8, 6]}' >"$XDG_CONFIG_HOME/nexolt-fleet-demo/user-defaults.json"
 
-export UNITS="$units" SECONDS_COUNTED="$seconds" SETTLE="$settle" TABS="$tabs" APP="$(pwd)/$app"
+[ -z "$profile" ] || command -v perf >/dev/null || { echo "measure-app: perf is missing" >&2; exit 1; }
+export UNITS="$units" SECONDS_COUNTED="$seconds" SETTLE="$settle" TABS="$tabs" APP="$(pwd)/$app" PROFILE="$profile"
 export FLEET_KEYRING_PASSWORD="measure-keyring"
 dbus-run-session -- bash -c '
 set -euo pipefail
@@ -176,12 +182,17 @@ if [ "$TABS" = 1 ]; then
 fi
 start=$(cpu); startThreads=$(threads); peakThreads=$startThreads
 begin=$(date +%s.%N)
+if [ -n "$PROFILE" ]; then
+  perf record -q -F 999 --call-graph dwarf -p $pid -o "$PROFILE" -- sleep "$SECONDS_COUNTED" >/dev/null 2>&1 &
+  profiler=$!
+fi
 for _ in $(seq "$SECONDS_COUNTED"); do
   sleep 1
   now=$(threads); [ "$now" -gt "$peakThreads" ] && peakThreads=$now
 done
 end=$(date +%s.%N)
 used=$(( $(cpu) - start ))
+[ -z "$PROFILE" ] || wait $profiler
 awk -v used="$used" -v ticks="$ticks" -v begin="$begin" -v end="$end" -v signed="$signed" -v shown="$shown" \
     -v rss="$(rss)" -v hwm="$(hwm)" -v threads="$peakThreads" -v units="$UNITS" "BEGIN {
   printf \"units %d\n\", units

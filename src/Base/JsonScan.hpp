@@ -31,6 +31,16 @@ namespace fleet::json {
 template <class Handler>
 bool scan(std::string_view text, Handler& handler);
 
+// A handler that also has `valueStarts(const char*)` and `valueEnds(const char*)` is told
+// where each value's text begins and where it ends (one past its last byte), in the order
+// the values open and close: a member it does not take as a value can be kept as its text.
+template <class Handler>
+concept TakesValueTexts = requires(Handler& handler, const char* at)
+{
+    handler.valueStarts(at);
+    handler.valueEnds(at);
+};
+
 // The value of a JSON text, as `Json::parse(text, nullptr, false)` gives it (a discarded value
 // when the text is not JSON), read by `scan` when it can.
 Json readDocument(std::string_view text);
@@ -411,6 +421,8 @@ public:
             // A value.
             if (p_ == end_)
                 return false;
+            if constexpr (TakesValueTexts<Handler>)
+                handler_.valueStarts(p_);
             switch (*p_) {
             case '{':
                 ++p_;
@@ -463,6 +475,8 @@ public:
             }
             // After a value: the next member or element, or the ends of containers.
             while (true) {
+                if constexpr (TakesValueTexts<Handler>)
+                    handler_.valueEnds(p_);
                 skipSpace();
                 if (open.empty())
                     return p_ == end_;

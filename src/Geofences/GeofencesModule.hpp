@@ -52,7 +52,7 @@ struct GeofencesRoutes {
 
 // --- The geofences list -------------------------------------------------------------------------
 
-class GeofencesViewInput : public ViewLoadingDisplayer {
+class GeofencesViewInput : public virtual ViewLoadingDisplayer {
 public:
     // The rows, the selected one framed without scrolling.
     virtual void reload(GeofenceRows rows, std::optional<std::size_t> selectedIndex) = 0;
@@ -126,7 +126,7 @@ struct GeofenceGroupEntry {
     std::vector<Geofence> geofences;
 };
 
-class GeofencesGroupsViewInput : public ViewLoadingDisplayer {
+class GeofencesGroupsViewInput : public virtual ViewLoadingDisplayer {
 public:
     virtual void update(const std::vector<GeofencesGroupViewModel>& groups) = 0;
     // The group changed (it expanded or collapsed); its header stays selected.

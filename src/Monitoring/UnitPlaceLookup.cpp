@@ -17,25 +17,20 @@ using ZoneIds = std::vector<std::pair<std::int64_t, std::vector<std::int64_t>>>;
 
 } // namespace
 
-// One look-up: its chunks fan in, what they found is written in one transaction, then the
-// completions waiting for it run. One write per look-up, not two per chunk: each commit is a
-// change of the live fleet, a new snapshot and a repaint of the screens that show it.
+// One look-up: its geocoder chunks and its geofence queries fan in, what they found is written
+// in one transaction, then the completions waiting for it run. One write per look-up, not one
+// per answer: each commit is a change of the live fleet, a new snapshot and a repaint of the
+// screens that show it.
 struct UnitPlaceLookup::Run {
     DispatchGroup group;
     std::vector<std::function<void()>> completions;
     std::mutex mutex;
     UnitAddresses addresses;
     std::vector<std::pair<std::int64_t, std::vector<Geofence>>> geofences;
-
-    void addGeofences(std::vector<std::pair<std::int64_t, std::vector<Geofence>>> byUnit)
-    {
-        std::lock_guard lock(mutex);
-        std::move(byUnit.begin(), byUnit.end(), std::back_inserter(geofences));
-    }
 };
 
-// The units of one chunk in order, and what their geofence queries answered, slot by slot.
-struct UnitPlaceLookup::Chunk {
+// The units of a look-up in order, and what their geofence queries answered, slot by slot.
+struct UnitPlaceLookup::Places {
     std::vector<std::int64_t> ids;
     std::vector<GeocodePoint> points;
     std::mutex mutex;
@@ -149,88 +144,95 @@ void UnitPlaceLookup::start(std::vector<Unit> units, std::vector<std::function<v
     const auto settings = dependencies_.geocoder ? dependencies_.geocoder() : GeocoderSettings{};
     const std::vector<std::int64_t> resourceIds = dependencies_.storage->getResourceIdsSync();
 
-    std::vector<std::shared_ptr<Chunk>> chunks;
-    for (std::size_t start = 0; start < units.size(); start += chunkSize) {
-        auto chunk = std::make_shared<Chunk>();
-        const auto end = std::min(units.size(), start + chunkSize);
-        for (std::size_t i = start; i < end; ++i) {
-            chunk->ids.push_back(units[i].id);
-            chunk->points.push_back({units[i].position->latitude, units[i].position->longitude});
-        }
-        chunk->zones.resize(chunk->ids.size());
-        chunks.push_back(std::move(chunk));
+    auto places = std::make_shared<Places>();
+    places->ids.reserve(units.size());
+    places->points.reserve(units.size());
+    for (const auto& unit : units) {
+        places->ids.push_back(unit.id);
+        places->points.push_back({unit.position->latitude, unit.position->longitude});
     }
-    // Each chunk holds the run twice: for its addresses and for its geofences.
-    for (std::size_t i = 0; i < chunks.size() * 2; ++i)
+    places->zones.resize(places->ids.size());
+    const std::size_t chunks = (places->ids.size() + chunkSize - 1) / chunkSize;
+    // The run is held once for each chunk's addresses and once for the geofences.
+    for (std::size_t i = 0; i < chunks + 1; ++i)
         run->group.enter();
     run->group.notify(queue_, [self = shared_from_this(), run] { self->write(run); });
-    for (auto& chunk : chunks)
-        lookUpChunk(run, chunk, settings, resourceIds);
+    for (std::size_t first = 0; first < places->ids.size(); first += chunkSize)
+        lookUpAddresses(run, places, first, settings);
+    lookUpGeofences(run, places, resourceIds);
 }
 
-void UnitPlaceLookup::lookUpChunk(const std::shared_ptr<Run>& run, std::shared_ptr<Chunk> chunk,
-                                  const GeocoderSettings& settings, const std::vector<std::int64_t>& resourceIds)
+void UnitPlaceLookup::lookUpAddresses(const std::shared_ptr<Run>& run, const std::shared_ptr<Places>& places,
+                                      std::size_t first, const GeocoderSettings& settings)
 {
-    const auto& actions = *dependencies_.actions;
-    std::weak_ptr<UnitPlaceLookup> weak = weak_from_this();
+    const std::size_t end = std::min(places->ids.size(), first + chunkSize);
+    const std::vector<GeocodePoint> points(places->points.begin() + static_cast<std::ptrdiff_t>(first),
+                                           places->points.begin() + static_cast<std::ptrdiff_t>(end));
     // The addresses are kept for the look-up's write.
-    makeGisGeocodeRequest(actions, chunk->points, settings,
-                          [run, chunk](const std::optional<std::vector<std::string>>& texts) {
+    makeGisGeocodeRequest(*dependencies_.actions, points, settings,
+                          [run, places, first, end](const std::optional<std::vector<std::string>>& texts) {
                               if (texts && !texts->empty()) {
-                                  const auto count = std::min(texts->size(), chunk->ids.size());
+                                  const auto count = std::min(texts->size(), end - first);
                                   std::lock_guard lock(run->mutex);
                                   auto& kept = run->addresses;
-                                  kept.unitIds.insert(kept.unitIds.end(), chunk->ids.begin(),
-                                                      chunk->ids.begin() + static_cast<std::ptrdiff_t>(count));
+                                  const auto ids = places->ids.begin() + static_cast<std::ptrdiff_t>(first);
+                                  kept.unitIds.insert(kept.unitIds.end(), ids,
+                                                      ids + static_cast<std::ptrdiff_t>(count));
                                   kept.addresses.insert(kept.addresses.end(), texts->begin(),
                                                         texts->begin() + static_cast<std::ptrdiff_t>(count));
                               }
                               run->group.leave();
                           })
         ->execute();
+}
 
+void UnitPlaceLookup::lookUpGeofences(const std::shared_ptr<Run>& run, const std::shared_ptr<Places>& places,
+                                      const std::vector<std::int64_t>& resourceIds)
+{
+    const auto& actions = *dependencies_.actions;
+    std::weak_ptr<UnitPlaceLookup> weak = weak_from_this();
     std::vector<std::shared_ptr<NetworkRequestAction>> queries;
-    queries.reserve(chunk->ids.size());
-    for (std::size_t i = 0; i < chunk->ids.size(); ++i) {
-        queries.push_back(makeZonesByPointAction(actions, chunk->points[i].latitude, chunk->points[i].longitude,
-                                                 resourceIds, [chunk, i](const NetworkResult& result) {
+    queries.reserve(places->ids.size());
+    for (std::size_t i = 0; i < places->ids.size(); ++i) {
+        queries.push_back(makeZonesByPointAction(actions, places->points[i].latitude, places->points[i].longitude,
+                                                 resourceIds, [places, i](const NetworkResult& result) {
                                                      auto zones = zonesOfPoint(result);
-                                                     std::lock_guard lock(chunk->mutex);
-                                                     chunk->zones[i] = std::move(zones);
+                                                     std::lock_guard lock(places->mutex);
+                                                     places->zones[i] = std::move(zones);
                                                  }));
     }
     actions
         .makeBatchAction(std::move(queries), BatchRequest::BatchRequestFlag::executeAll,
-                         [weak, run, chunk](const std::optional<NetworkRequestError>& failure) {
+                         [weak, run, places](const std::optional<NetworkRequestError>& failure) {
                              auto self = weak.lock();
                              const auto use = self ? self->use() : Use(nullptr);
                              if (failure || !use)
                                  return run->group.leave();
-                             self->lookUpZoneData(run, chunk);
+                             self->lookUpZoneData(run, places);
                          })
         ->execute();
 }
 
-void UnitPlaceLookup::lookUpZoneData(const std::shared_ptr<Run>& run, const std::shared_ptr<Chunk>& chunk)
+void UnitPlaceLookup::lookUpZoneData(const std::shared_ptr<Run>& run, const std::shared_ptr<Places>& places)
 {
-    // The chunk's zones by resource, each asked for once.
+    // The look-up's zones by resource, each asked for once.
     std::map<std::int64_t, std::vector<std::int64_t>> wanted;
     std::vector<std::pair<std::int64_t, std::vector<Geofence>>> cleared;
     {
-        std::lock_guard lock(chunk->mutex);
-        for (std::size_t i = 0; i < chunk->zones.size(); ++i) {
-            if (!chunk->zones[i])
+        std::lock_guard lock(places->mutex);
+        for (std::size_t i = 0; i < places->zones.size(); ++i) {
+            if (!places->zones[i])
                 continue;
-            if (chunk->zones[i]->empty())
-                cleared.emplace_back(chunk->ids[i], std::vector<Geofence>{});
-            for (const auto& [resource, ids] : *chunk->zones[i]) {
+            if (places->zones[i]->empty())
+                cleared.emplace_back(places->ids[i], std::vector<Geofence>{});
+            for (const auto& [resource, ids] : *places->zones[i]) {
                 auto& all = wanted[resource];
                 all.insert(all.end(), ids.begin(), ids.end());
             }
         }
     }
     if (wanted.empty()) {
-        run->addGeofences(std::move(cleared));
+        addGeofences(*run, std::move(cleared));
         return run->group.leave();
     }
     std::vector<std::shared_ptr<NetworkRequestAction>> requests;
@@ -238,28 +240,28 @@ void UnitPlaceLookup::lookUpZoneData(const std::shared_ptr<Run>& run, const std:
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         requests.push_back(makeZoneDataAction(*dependencies_.actions, resource, ids,
-                                              [chunk, resource = resource](const NetworkResult& result) {
+                                              [places, resource = resource](const NetworkResult& result) {
                                                   if (auto geofences = zoneData(result, resource)) {
-                                                      std::lock_guard lock(chunk->mutex);
-                                                      chunk->zoneData[resource] = std::move(*geofences);
+                                                      std::lock_guard lock(places->mutex);
+                                                      places->zoneData[resource] = std::move(*geofences);
                                                   }
                                               }));
     }
     dependencies_.actions
         ->makeBatchAction(
             std::move(requests), BatchRequest::BatchRequestFlag::executeAll,
-            [run, chunk, cleared = std::move(cleared)](const std::optional<NetworkRequestError>&) mutable {
+            [run, places, cleared = std::move(cleared)](const std::optional<NetworkRequestError>&) mutable {
                 auto byUnit = std::move(cleared);
                 {
-                    std::lock_guard lock(chunk->mutex);
-                    for (std::size_t i = 0; i < chunk->zones.size(); ++i) {
-                        if (!chunk->zones[i] || chunk->zones[i]->empty())
+                    std::lock_guard lock(places->mutex);
+                    for (std::size_t i = 0; i < places->zones.size(); ++i) {
+                        if (!places->zones[i] || places->zones[i]->empty())
                             continue;
                         std::vector<Geofence> inside;
                         bool complete = true;
-                        for (const auto& [resource, ids] : *chunk->zones[i]) {
-                            auto found = chunk->zoneData.find(resource);
-                            if (found == chunk->zoneData.end()) {
+                        for (const auto& [resource, ids] : *places->zones[i]) {
+                            auto found = places->zoneData.find(resource);
+                            if (found == places->zoneData.end()) {
                                 complete = false;
                                 break;
                             }
@@ -270,13 +272,19 @@ void UnitPlaceLookup::lookUpZoneData(const std::shared_ptr<Run>& run, const std:
                         // A resource that did not answer leaves the unit's geofences unknown,
                         // not empty: it keeps the ones it had.
                         if (complete)
-                            byUnit.emplace_back(chunk->ids[i], std::move(inside));
+                            byUnit.emplace_back(places->ids[i], std::move(inside));
                     }
                 }
-                run->addGeofences(std::move(byUnit));
+                addGeofences(*run, std::move(byUnit));
                 run->group.leave();
             })
         ->execute();
+}
+
+void UnitPlaceLookup::addGeofences(Run& run, std::vector<std::pair<std::int64_t, std::vector<Geofence>>> byUnit)
+{
+    std::lock_guard lock(run.mutex);
+    std::move(byUnit.begin(), byUnit.end(), std::back_inserter(run.geofences));
 }
 
 void UnitPlaceLookup::write(const std::shared_ptr<Run>& run)

@@ -45,13 +45,13 @@ struct UnitPlaceLookupDependencies {
 // resources tell which of their geofences contain it. The results become the stored units'
 // `lastAddress` and `lastGeofences`, from which the card and the lists read.
 //
-// With many moving units these look-ups are most of the app's traffic, so they go in chunks
-// of at most `chunkSize` units: per chunk one geocoder request, one batch of
-// "resource/get_zones_by_point" calls and, for the units inside geofences, one batch of
-// "resource/get_zone_data" calls, one per resource for the chunk's zones together. A poll
-// cycle of 1,000 moving units thus sends at most 30 requests. A look-up asked for while one
-// runs waits for it; the units asked for meanwhile are merged (the latest position of each)
-// into the one look-up that follows.
+// With many moving units these look-ups are most of the app's traffic: the geocoder takes the
+// positions in chunks of at most `chunkSize`, one request each, while the geofence queries of
+// all the units go in one batch of "resource/get_zones_by_point" calls and, for the units
+// inside geofences, one batch of "resource/get_zone_data" calls, one per resource for all of
+// their zones together. A poll cycle of 1,000 moving units thus sends 12 requests. A look-up
+// asked for while one runs waits for it; the units asked for meanwhile are merged (the latest
+// position of each) into the one look-up that follows.
 //
 // Every failure is local: a chunk whose geocoder request fails keeps its addresses, a unit
 // whose geofence query fails keeps its geofences. What a look-up found is written once all of
@@ -84,7 +84,7 @@ public:
 
 private:
     struct Run;
-    struct Chunk;
+    struct Places;
     class Use;
 
     // A use of the dependencies, refused once closed; close() waits for the uses under way.
@@ -92,9 +92,13 @@ private:
 
     explicit UnitPlaceLookup(UnitPlaceLookupDependencies dependencies);
     void start(std::vector<Unit> units, std::vector<std::function<void()>> completions);
-    void lookUpChunk(const std::shared_ptr<Run>& run, std::shared_ptr<Chunk> chunk, const GeocoderSettings& settings,
-                     const std::vector<std::int64_t>& resourceIds);
-    void lookUpZoneData(const std::shared_ptr<Run>& run, const std::shared_ptr<Chunk>& chunk);
+    // The geocoder request of the chunk of the look-up's units from `first`.
+    void lookUpAddresses(const std::shared_ptr<Run>& run, const std::shared_ptr<Places>& places, std::size_t first,
+                         const GeocoderSettings& settings);
+    void lookUpGeofences(const std::shared_ptr<Run>& run, const std::shared_ptr<Places>& places,
+                         const std::vector<std::int64_t>& resourceIds);
+    void lookUpZoneData(const std::shared_ptr<Run>& run, const std::shared_ptr<Places>& places);
+    static void addGeofences(Run& run, std::vector<std::pair<std::int64_t, std::vector<Geofence>>> byUnit);
     void write(const std::shared_ptr<Run>& run);
     void finish(const std::shared_ptr<Run>& run);
 

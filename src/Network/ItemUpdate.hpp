@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace fleet {
@@ -14,7 +15,14 @@ namespace fleet {
 struct ItemUpdate {
     std::int64_t id = 0;
     std::optional<Json> info; // an object
+    // In place of `info`, the JSON text of the object, from a reply read from its bytes: the
+    // store builds it as it applies the item, so that a whole fleet's items (some 200 MB of
+    // trees for 20,000 units) are never trees all at once.
+    std::string infoText;
 
+    bool hasInfo() const { return info || !infoText.empty(); }
+    // The data as a tree, built from the text when it came as one; none when there is none.
+    std::optional<Json> data() const;
     bool operator==(const ItemUpdate&) const = default;
 };
 

@@ -134,9 +134,9 @@ void ItemUpdateParser::parse(Json&& reply)
 namespace {
 
 // The reading events of a list of item records, taken as `readItemUpdates` takes the list's
-// tree: the last "i" and the last "d" of each record are built as values, the rest of the
-// list is passed over, and a record with an integral id and data that is an object becomes
-// an update as soon as it ends.
+// tree: the last "i" of each record is built as a value and the text of its last "d" kept,
+// the rest of the list is passed over, and a record with an integral id and data that is an
+// object becomes an update as soon as it ends.
 class ItemRecordsReader : public json::EventTypes {
 public:
     explicit ItemRecordsReader(std::vector<ItemUpdate>& updates) : updates_(updates) {}
@@ -159,13 +159,15 @@ public:
     }
     bool start_object(std::size_t size = 0)
     {
+        if (dataStart_)
+            return true;
         if (building_)
             return building_->start_object(size);
         // The list opens first, so an object is an element of it or lies inside one.
         if (depth_++ == 1 && skipped_ == 0) {
             inRecord_ = true;
             id_ = nullptr;
-            data_ = nullptr;
+            data_ = {};
         } else {
             ++skipped_;
         }
@@ -173,6 +175,8 @@ public:
     }
     bool start_array(std::size_t size = 0)
     {
+        if (dataStart_)
+            return true;
         if (building_)
             return building_->start_array(size);
         // The list itself opens at depth 0; anything inside that is no record is passed over.
@@ -182,27 +186,50 @@ public:
     }
     bool key(string_t& name)
     {
+        if (dataStart_)
+            return true;
         if (building_)
             return building_->key(name);
         if (skipped_ == 0 && inRecord_ && depth_ == 2) {
-            slot_ = name == "i" ? &id_ : name == "d" ? &data_ : nullptr;
-            if (slot_)
+            if (name == "i")
                 building_.emplace();
+            // The data's text is kept from where its value starts to where it ends.
+            takingData_ = name == "d";
         }
         return true;
     }
     bool end_object() { return end(); }
     bool end_array() { return end(); }
 
+    void valueStarts(const char* at)
+    {
+        if (takingData_ && !dataStart_)
+            dataStart_ = at;
+        if (dataStart_)
+            ++dataOpen_;
+    }
+    void valueEnds(const char* at)
+    {
+        if (!dataStart_ || --dataOpen_ > 0)
+            return;
+        data_ = std::string_view(dataStart_, static_cast<std::size_t>(at - dataStart_));
+        dataStart_ = nullptr;
+        takingData_ = false;
+    }
+
 private:
     bool scalar(Json value)
     {
+        if (dataStart_)
+            return true;
         if (building_)
             return done(building_->value(std::move(value)));
         return true;
     }
     bool end()
     {
+        if (dataStart_)
+            return true;
         if (building_)
             return done(building_->end());
         --depth_;
@@ -213,16 +240,16 @@ private:
         if (depth_ == 1 && inRecord_) {
             inRecord_ = false;
             auto id = json::int64(id_);
-            if (id && data_.is_object())
-                updates_.push_back({*id, std::move(data_)});
+            if (id && !data_.empty() && data_.front() == '{')
+                updates_.push_back({*id, std::nullopt, std::string(data_)});
         }
         return true;
     }
-    // A member's value is complete once its builder holds no open container.
+    // The id's value is complete once its builder holds no open container.
     bool done(bool read)
     {
         if (!building_->building()) {
-            *slot_ = building_->take();
+            id_ = building_->take();
             building_.reset();
         }
         return read;
@@ -235,12 +262,25 @@ private:
     int skipped_ = 0;
     bool inRecord_ = false;
     Json id_;
-    Json data_;
-    Json* slot_ = nullptr;
     std::optional<json::ValueBuilder> building_;
+    // The record's data: its text once read; while it is read, where it starts and how many
+    // values are open inside it (its own included).
+    std::string_view data_;
+    bool takingData_ = false;
+    const char* dataStart_ = nullptr;
+    int dataOpen_ = 0;
 };
 
 } // namespace
+
+std::optional<Json> ItemUpdate::data() const
+{
+    if (info)
+        return info;
+    if (infoText.empty())
+        return std::nullopt;
+    return json::readDocument(infoText);
+}
 
 bool ItemUpdateParser::read(std::string_view text)
 {

@@ -23,7 +23,7 @@ public:
     // The same, moving each item's data out of the reply instead of copying it.
     void parse(Json&& reply);
     // The same from the JSON text of the reply, any value, in one pass: each item's data is
-    // built as it is read and no tree of the whole reply is made. False, having read nothing,
+    // kept as its text (`ItemUpdate::infoText`) and no tree is made. False, having read nothing,
     // when the text is no JSON value or holds what only the library reads (a byte order mark,
     // a number that no 64-bit integer or finite double holds): the caller then decodes it and
     // parses the tree.

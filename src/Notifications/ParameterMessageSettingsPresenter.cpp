@@ -24,11 +24,16 @@ std::string capitalized(std::string text)
     return text;
 }
 
+// A setting as a field shows it: a text as it is, a number (as the server and this app write
+// speed limits) in decimals; anything else, or nothing, as the empty text.
 std::string textAt(const Json& settings, const char* key)
 {
-    return settings.is_object() && settings.contains(key) && settings[key].is_string()
-               ? settings[key].get<std::string>()
-               : std::string();
+    if (!settings.is_object() || !settings.contains(key))
+        return {};
+    const Json& value = settings[key];
+    if (value.is_string())
+        return value.get<std::string>();
+    return json::numberText(value).value_or(std::string());
 }
 
 bool isSpeedKind(ControlType type)
@@ -245,7 +250,7 @@ void ParameterMessageSettingsPresenter::didTapBack()
     const auto values = rows_->values();
     bool blank = false;
     for (const auto& value : values) {
-        const std::string text = value.is_string() ? value.get<std::string>() : std::string();
+        const std::string text = value.is_string() ? value.get<std::string>() : json::numberText(value).value_or("");
         blank = blank || text.find_first_not_of(" \t\n\r\v\f") == std::string::npos;
     }
     // Values the create mode would not take (an empty field, a text that is no number, from

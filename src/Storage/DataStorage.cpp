@@ -1,5 +1,7 @@
 #include "Storage/DataStorage.hpp"
 
+#include "Base/JsonScan.hpp"
+
 #include "Network/ItemUpdate.hpp"
 
 #include "Storage/PreparedWrites.hpp"
@@ -163,7 +165,7 @@ void DataStorage::write(std::function<void(Transaction&)> body, WriteCompletion 
 {
     performOnIOQueue(
         [body = std::move(body), completion = std::move(completion)](std::shared_ptr<const DataStorage> self) {
-            bool committed = self && !self->droppingWrites_ && self->writeSync(body);
+            bool committed = self && !self->droppingWrites_ && self->writeOnIOQueue(body);
             if (completion)
                 completion(committed);
         });
@@ -173,6 +175,15 @@ bool DataStorage::writeSync(const std::function<void(Transaction&)>& body) const
 {
     auto store = openStore();
     return store && Store::writeAndClose(std::move(store), body);
+}
+
+bool DataStorage::writeOnIOQueue(const std::function<void(Transaction&)>& body) const
+{
+    auto store = openStore();
+    if (!store)
+        return false;
+    store->awaitCopyOfALongLog();
+    return Store::writeAndClose(std::move(store), body);
 }
 
 void DataStorage::deleteAll(WriteCompletion completion)
@@ -271,6 +282,8 @@ struct UpdateEntry {
     Json data;
     // Only units read these members; the other kinds never did.
     MovingStateData moving;
+    // The data's JSON text, built into `data` when the entry is applied.
+    std::string text;
 };
 
 // How many applied items' data a write hands to the disposal queue at once.
@@ -329,16 +342,21 @@ void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletio
                 if (auto row = transaction.object("TypeMap", item.id)) {
                     if (auto kind = kindOf(json::int64((*row)["typeCode"]).value_or(0), codes)) {
                         // A known item: updated or deleted, never inserted again. An entry whose
-                        // stored object is gone is passed over when it is applied.
+                        // stored object is gone is passed over when it is applied. Data that
+                        // came as text is built only when its entry is applied.
                         if (!kind->update)
                             continue;
                         if (item.info)
                             updates.push_back({kind, item.id, std::move(*item.info)});
+                        else if (!item.infoText.empty())
+                            updates.push_back({kind, item.id, Json(), {}, std::move(item.infoText)});
                         else if (transaction.contains(kind->className, item.id))
                             deletions.emplace_back(kind, item.id);
                         continue;
                     }
                 }
+                if (!item.info && !item.infoText.empty())
+                    item.info = json::readDocument(std::exchange(item.infoText, {}));
                 if (!item.info)
                     continue;
                 auto typeCode = json::read(*item.info, "cls", json::int64);
@@ -352,6 +370,8 @@ void DataStorage::applyItemUpdates(std::vector<ItemUpdate> items, WriteCompletio
             // the commit's first deliveries read the fleet, instead of beside them.
             std::vector<Json> applied;
             for (auto& entry : updates) {
+                if (!entry.text.empty())
+                    entry.data = json::readDocument(std::exchange(entry.text, {}));
                 applyEntry(*entry.kind, entry.id, entry.data, transaction);
                 applied.push_back(std::move(entry.data));
                 if (applied.size() == disposalBatch) {

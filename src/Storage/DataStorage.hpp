@@ -329,6 +329,9 @@ public:
     explicit DataStorage(StoreConfiguration configuration, StoreThreads threads = {});
 
 private:
+    // `writeSync` as the input/output queue writes: after a wait for the copy back of a log
+    // longer than the file (`Store::awaitCopyOfALongLog`).
+    bool writeOnIOQueue(const std::function<void(Transaction&)>& body) const;
     using ClassCodes = std::map<std::int64_t, ItemTypes>;
     // The kind of a known item that is updated in place, whose object is stored (when asked);
     // none otherwise.

@@ -352,6 +352,11 @@ bool Store::writeAndClose(std::unique_ptr<Store> store, const std::function<void
     return committed;
 }
 
+void Store::awaitCopyOfALongLog() const
+{
+    connection_->file->awaitCopyOfALongLog();
+}
+
 void Store::beginWrite()
 {
     auto pause = std::chrono::milliseconds(lockedWritePauseMilliseconds);
@@ -384,6 +389,11 @@ bool Store::write(const std::function<void(Transaction&)>& body, bool notify, To
     try {
         if (!std::exchange(connection_->writeCache, true))
             connection_->execute("PRAGMA cache_size = -" + std::to_string(writeCacheKibibytes));
+        // A log this write starts anew is cut back to the file's size when it commits.
+        if (const auto limit = connection_->file->logLimit(); limit != connection_->logLimit) {
+            connection_->execute("PRAGMA journal_size_limit = " + std::to_string(limit));
+            connection_->logLimit = limit;
+        }
         turn.emplace(*connection_->file);
         beginWrite();
     } catch (const std::exception& failure) {
@@ -522,9 +532,8 @@ void Transaction::propertyTexts(std::string_view className, const std::vector<st
     connection_.propertyTexts(className, keys, property, each);
 }
 
-std::unordered_map<std::int64_t, Object> Transaction::linkListsOf(std::string_view className,
-                                                                   const std::vector<std::int64_t>& keys,
-                                                                   std::string_view property)
+std::unordered_map<std::int64_t, Object>
+Transaction::linkListsOf(std::string_view className, const std::vector<std::int64_t>& keys, std::string_view property)
 {
     return connection_.linkListsOf(className, keys, property);
 }

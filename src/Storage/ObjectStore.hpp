@@ -346,6 +346,11 @@ public:
     // cache, goes to the delivery of the commit's changes first, which so reads the touched
     // rows without reading them from the file again; it then goes back to the pool.
     static bool writeAndClose(std::unique_ptr<Store> store, const std::function<void(Transaction&)>& body);
+    // For a writer of a queue of its own, before its write: while the file's log is longer than
+    // the file, waits (a few seconds at most) for the copy back under way, so that the write
+    // can start the log anew instead of making it longer still, as writes in a row (a
+    // sign-in's) would. A thread that must never wait, the main one, writes without it.
+    void awaitCopyOfALongLog() const;
     // The page cache of a connection that writes, in KiB: a poll rewrites the moving state of
     // every unit in one transaction; the pages 10,000 units dirty are some 27 MB. A cache that
     // held them all spared spilling them to the log before the commit, but the units' pages are
@@ -433,9 +438,8 @@ public:
     // list holds any ids, read from the store's own record of the links, by key, no document
     // read: each owner is its identity and that list alone, enough for `linked`. Keys of
     // objects with an empty list, or of none, are left out.
-    std::unordered_map<std::int64_t, Object> linkListsOf(std::string_view className,
-                                                          const std::vector<std::int64_t>& keys,
-                                                          std::string_view property);
+    std::unordered_map<std::int64_t, Object>
+    linkListsOf(std::string_view className, const std::vector<std::int64_t>& keys, std::string_view property);
     void remove(const Object& object);
     void removeAll(std::string_view className);
     void removeAll();

@@ -258,6 +258,8 @@ struct Store::Connection {
     TouchedClasses changed;
     bool inTransaction = false;
     bool writeCache = false;
+    // The journal_size_limit last set (`StoreFile::logLimit`); -1: SQLite's own.
+    std::int64_t logLimit = -1;
     // The preparation of the file it was opened on (`StoreFile::generation`).
     std::uint64_t generation = 0;
 

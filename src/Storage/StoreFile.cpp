@@ -240,10 +240,20 @@ std::shared_ptr<StoreFile> StoreFile::prepared(const StoreConfiguration& configu
     return file;
 }
 
+void StoreFile::closeCheckpointConnection()
+{
+    std::lock_guard lock(checkpointMutex_);
+    // A forked child lets go of its parent's connection unclosed: closing it could let go of
+    // the parent's locks on the file.
+    if (auto* db = std::exchange(checkpointDb_, nullptr); db && ::getpid() == process_)
+        sqlite3_close_v2(db);
+}
+
 void StoreFile::prepare()
 {
     // Nothing of this process holds the file open while it may be moved aside or replaced.
     deliveryConnections_.closeIdle();
+    closeCheckpointConnection();
     const auto& path = configuration_.file;
     if (!std::filesystem::exists(path))
         createPrivateFile(path);
@@ -324,6 +334,9 @@ void StoreFile::prepare()
         }
     }
     pageSize_ = database->integer("PRAGMA page_size");
+    std::error_code unmeasured;
+    fileBytes_ = static_cast<std::int64_t>(std::filesystem::file_size(path, unmeasured));
+    loggedPages_ = 0;
     identity_ = identityOf(path);
     // The log of a file just prepared holds nothing yet: the interval runs from here.
     lastCheckpoint_ = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -355,18 +368,26 @@ void StoreFile::migrate(sqlite3* db, std::int64_t oldVersion)
 int StoreFile::walCommitted(void* context, sqlite3* db, const char*, int pages)
 {
     auto* file = static_cast<StoreFile*>(context);
-    const std::int64_t logged = static_cast<std::int64_t>(pages) * file->pageSize_.load();
+    const std::int64_t pageSize = file->pageSize_.load();
+    const std::int64_t logged = static_cast<std::int64_t>(pages) * pageSize;
+    // The pages of this commit: the log grew by them, or started anew with them.
+    const std::int64_t before = file->loggedPages_.exchange(pages);
+    const std::int64_t committed = (pages > before ? pages - before : pages) * pageSize;
     const auto& configuration = file->configuration_;
     const std::int64_t now = std::chrono::steady_clock::now().time_since_epoch().count();
     const std::int64_t last = file->lastCheckpoint_.load();
     const bool old = now - last >= std::chrono::nanoseconds(configuration.checkpointInterval).count();
-    if (logged < configuration.checkpointBytes && !old)
+    const bool nearTheFile = logged + committed > std::max(file->fileBytes_.load(), minimumLogBytes);
+    if (logged < configuration.checkpointBytes && !old && !nearTheFile)
         return SQLITE_OK;
     file->lastCheckpoint_ = now;
     if (logged >= inlineCheckpointBytes || ::getpid() != file->process_) {
         // A passive checkpoint waits for no reader and never loses a committed page: what it
         // cannot copy now stays in the log.
         sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        std::error_code unmeasured;
+        if (const auto bytes = std::filesystem::file_size(file->configuration_.file, unmeasured); !unmeasured)
+            file->fileBytes_ = static_cast<std::int64_t>(bytes);
         return SQLITE_OK;
     }
     file->scheduleCheckpoint();
@@ -386,6 +407,15 @@ StoreFile::WriteTurn::~WriteTurn()
 {
     file_.writer_ = std::thread::id();
     file_.writeMutex_.unlock();
+}
+
+void StoreFile::awaitCopyOfALongLog()
+{
+    if (loggedPages_.load() * pageSize_.load() <= logLimit())
+        return;
+    std::unique_lock lock(copyingMutex_);
+    // Bounded: a copy that cannot end (a file on a hung disk) holds up no write for long.
+    copied_.wait_for(lock, std::chrono::seconds(5), [this] { return copying_ == 0; });
 }
 
 void StoreFile::releaseFreedMemory(std::size_t objects, bool recurring)
@@ -409,23 +439,51 @@ void StoreFile::scheduleCheckpoint()
     auto queue = configuration_.checkpointQueue;
     if (!queue)
         queue = SerialQueue::dedicated(checkpointQueueLabel);
+    {
+        std::lock_guard lock(copyingMutex_);
+        ++copying_;
+    }
     queue->async([this, generation = generation()] {
         checkpointScheduled_ = false;
+        struct Ended {
+            StoreFile& file;
+            ~Ended()
+            {
+                std::lock_guard lock(file.copyingMutex_);
+                if (--file.copying_ == 0)
+                    file.copied_.notify_all();
+            }
+        } ended{*this};
+        std::lock_guard lock(checkpointMutex_);
         // A file prepared anew since has its own log.
         if (generation != this->generation())
             return;
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(configuration_.file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
-            SQLITE_OK) {
-            int logged = 0, copied = 0;
-            // A connection finds the file's log once it has read the file.
-            int rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-            if (rc == SQLITE_OK)
-                rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
-            if (rc != SQLITE_OK)
-                spdlog::debug("store checkpoint of {} failed: {}", configuration_.file.string(), sqlite3_errmsg(db));
+        if (checkpointDb_ && checkpointGeneration_ != generation)
+            sqlite3_close_v2(std::exchange(checkpointDb_, nullptr));
+        if (!checkpointDb_) {
+            if (sqlite3_open_v2(configuration_.file.c_str(), &checkpointDb_,
+                                SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+                spdlog::debug("store checkpoint of {} cannot open it: {}", configuration_.file.string(),
+                              sqlite3_errmsg(checkpointDb_));
+                sqlite3_close_v2(std::exchange(checkpointDb_, nullptr));
+                return;
+            }
+            checkpointGeneration_ = generation;
         }
-        sqlite3_close_v2(db);
+        int logged = 0, copied = 0;
+        // A connection finds the file's log once it has read the file.
+        int rc = sqlite3_exec(checkpointDb_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_wal_checkpoint_v2(checkpointDb_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+        if (rc != SQLITE_OK) {
+            spdlog::debug("store checkpoint of {} failed: {}", configuration_.file.string(),
+                          sqlite3_errmsg(checkpointDb_));
+            sqlite3_close_v2(std::exchange(checkpointDb_, nullptr));
+            return;
+        }
+        std::error_code unmeasured;
+        if (const auto bytes = std::filesystem::file_size(configuration_.file, unmeasured); !unmeasured)
+            fileBytes_ = static_cast<std::int64_t>(bytes);
     });
 }
 

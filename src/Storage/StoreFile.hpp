@@ -3,6 +3,7 @@
 #include "Storage/ObjectStore.hpp"
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -138,7 +139,19 @@ public:
     // is copied back into the file off the writer's thread, so that neither that write nor
     // the next small one waits for it; only a log far longer than that is copied back by the
     // committing connection itself. The lengths are in bytes, whatever the file's page size.
+    // So that the log never grows past the file (or `minimumLogBytes`, of a small file), it is
+    // also copied back once one more commit of the size of the last would take it past that,
+    // and a log started anew is cut back to it (`logLimit`): the next write starts the log anew
+    // once the copy has ended, which it has well before the next poll.
     static int walCommitted(void* file, sqlite3* db, const char* database, int pages);
+    static constexpr std::int64_t minimumLogBytes = 1024 * 1024;
+    // The longest log that a connection keeps after the log started anew (its
+    // journal_size_limit): the file's size when last measured, or `minimumLogBytes`.
+    std::int64_t logLimit() const { return std::max(fileBytes_.load(), minimumLogBytes); }
+    // Before a write begins: while the log is longer than that, waits for the copy back that
+    // is asked for or running to end, so that the write can start the log anew rather than
+    // make it longer still (writes in a row, as a sign-in's, come faster than the copies).
+    void awaitCopyOfALongLog();
     static constexpr std::int64_t inlineCheckpointBytes = 192 * 1024 * 1024;
     static constexpr const char* checkpointQueueLabel = "tolvar.storage.checkpoint.queue";
     // After a write or a delivery of at least `largeBatch` objects: the memory that its
@@ -189,6 +202,19 @@ private:
     // the pages of the rows the commit touched, which the delivery reads again.
     std::unique_ptr<Store> lent_;
     std::atomic<bool> checkpointScheduled_{false};
+    // The file's size when prepared or last copied into, and the log's pages at the last commit.
+    std::atomic<std::int64_t> fileBytes_{0};
+    std::atomic<std::int64_t> loggedPages_{0};
+    // The connection that copies the log back, kept between copies on the copying queue; closed
+    // when the file is prepared anew.
+    std::mutex checkpointMutex_;
+    sqlite3* checkpointDb_ = nullptr;
+    // The copies asked for and not yet ended, told to `awaitCopyOfALongLog`.
+    std::mutex copyingMutex_;
+    std::condition_variable copied_;
+    int copying_ = 0;
+    std::uint64_t checkpointGeneration_ = 0;
+    void closeCheckpointConnection();
     // When the log was last handed to be copied back, or the file prepared (steady clock, nanoseconds).
     std::atomic<std::int64_t> lastCheckpoint_{0};
     // Counts the deliveries of changes, which mark the rows they hand on unread.

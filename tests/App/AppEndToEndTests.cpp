@@ -117,12 +117,12 @@ TEST_F(AppEndToEndTest, SignsInToTheSimulatedFleetAndShowsTheTabs)
     EXPECT_TRUE(QTest::qWaitFor([&] { return services->session().serverTime() > serverTime; }, 10000));
 
     shoot("tabs-640x480.png", {640, 480});
-    EXPECT_TRUE(mainTabs()->tabBar()->rightArrow()->isVisible()); // 7 tabs, 6 fit: the bar pages
+    EXPECT_TRUE(mainTabs()->bottomBar()->rightArrow()->isVisible()); // 7 tabs, 6 fit: the bar pages
     shoot("tabs-800x600.png", {800, 600});
     shoot("tabs-1600x900.png", {1600, 900});
     for (auto* button : mainTabs()->tabBar()->buttons())
         EXPECT_TRUE(button->isVisibleTo(window.get()));
-    EXPECT_FALSE(mainTabs()->tabBar()->rightArrow()->isVisible());
+    EXPECT_FALSE(mainTabs()->bottomBar()->rightArrow()->isVisible());
 }
 
 TEST_F(AppEndToEndTest, TheKeyboardSwitchesTabsAndAClickDoesToo)

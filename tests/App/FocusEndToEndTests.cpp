@@ -4,6 +4,7 @@
 
 #include "Commons/Views/TableView.hpp"
 #include "Units/Views/UnitInfoContainerViewController.hpp"
+#include "WindowInput.hpp"
 
 #include <QImage>
 
@@ -20,6 +21,7 @@ protected:
         return QRect(control->mapTo(window.get(), QPoint(0, 0)), control->size()).adjusted(-3, -3, 3, 3);
     }
     QImage look(QWidget* control) const { return window->grab(ringArea(control)).toImage(); }
+    QString tr(const char* key) const { return QString::fromStdString(services->texts().text(key)); }
 
     struct Round {
         std::vector<QWidget*> visited; // in Tab order, from the first
@@ -152,6 +154,37 @@ TEST_F(FocusEndToEndTest, EscapeFromACardGivesTheFocusBackToTheRowThatOpenedIt)
         << "the focus is on "
         << (QApplication::focusWidget() ? describe(QApplication::focusWidget()) : "nothing").toStdString();
     EXPECT_EQ(table->currentRow(), row) << "on the row that opened the card";
+}
+
+// The reports tab by Tab alone, from its tab button: past the tab bar to the parameter rows,
+// the period's start, end and presets in the rows' order, then Run report.
+TEST_F(FocusEndToEndTest, TabGoesThroughTheReportsTabInTheOrderItShows)
+{
+    signIn();
+    window->resize(1600, 1000);
+    QTest::qWait(100);
+    activate();
+    const int index = tabIndex(TabContentType::reports);
+    if (index < 0)
+        GTEST_SKIP() << "this configuration has no reports tab";
+    ASSERT_TRUE(click(mainTabs()->tabBar()->buttons()[index]));
+    settle();
+    const QStringList wanted = {QStringLiteral("TableView"), tr("BEGIN_PERIOD"), tr("END_PERIOD"),
+                                tr("A11Y_PERIOD_PRESETS"), tr("REPORT_FROM_MENU")};
+    QStringList reached;
+    for (int step = 0; step < 25 && reached.size() < wanted.size(); ++step) {
+        QWidget* now = QApplication::focusWidget();
+        const QString name = now ? accessibleName(*now) : QString();
+        if (qobject_cast<TableView*>(now))
+            reached << QStringLiteral("TableView");
+        else if (!reached.isEmpty())
+            reached << name;
+        press(Qt::Key_Tab);
+        QTest::qWait(20);
+    }
+    ASSERT_EQ(reached.size(), wanted.size()) << reached.join(" | ").toStdString();
+    for (int i = 0; i < wanted.size(); ++i)
+        EXPECT_TRUE(reached[i].startsWith(wanted[i])) << i << ": " << reached.join(" | ").toStdString();
 }
 
 } // namespace

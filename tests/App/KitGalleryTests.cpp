@@ -5,6 +5,7 @@
 #include "../Commons/Views/ViewsTestSupport.hpp"
 
 #include "App/Views/KitGallery.hpp"
+#include "App/Views/NavigationColumn.hpp"
 #include "Commons/Views/ActionSheetViewController.hpp"
 #include "Commons/Views/CheckboxView.hpp"
 #include "Commons/Views/CustomButton.hpp"
@@ -55,6 +56,8 @@ const char* pageName(KitGalleryPage page)
         return "pickers";
     case KitGalleryPage::dialogs:
         return "dialogs";
+    case KitGalleryPage::window:
+        return "window";
     }
     return "";
 }
@@ -255,6 +258,12 @@ TEST(KitGallery, TheAccessibilityTreeNamesEveryControlAndGivesTheKitsWidgetsThei
         {"fleet::ResultView", QAccessible::AlertMessage},
         {"fleet::ActivityView", QAccessible::Animation},
         {"fleet::SearchTextField", QAccessible::EditableText},
+        // The tabs read as today's buttons in a panel named "Tabs", where flows and scripts
+        // find them.
+        {"fleet::TabBarButton", QAccessible::Button},
+        {"fleet::NavigationColumn", QAccessible::Client},
+        {"fleet::SwipableTabBar", QAccessible::Client},
+        {"fleet::WindowStatusBar", QAccessible::StatusBar},
     };
     std::set<std::string> seen;
     for (const KitGalleryPage page : kitGalleryPages) {
@@ -325,6 +334,21 @@ TEST(KitGallery, AssistiveTechnologiesChooseRowsTicksAndSegmentsByTheirPressActi
     first->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_EQ(segments->selectedIndex(), 0);
     EXPECT_TRUE(first->state().checked);
+
+    // A tab of the window's navigation is chosen by its press action, and says it is selected.
+    ShownPage window(KitGalleryPage::window);
+    auto* navigation = window.window.findChild<NavigationColumn*>();
+    ASSERT_NE(navigation, nullptr);
+    QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(navigation->buttons()[0]);
+    const auto selected = [](QAccessibleInterface* node) {
+        return node->text(QAccessible::Description) == QStringLiteral("selected");
+    };
+    EXPECT_FALSE(selected(tab));
+    EXPECT_TRUE(selected(QAccessible::queryAccessibleInterface(navigation->buttons()[1])));
+    tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    // A button's press action clicks it a moment later, as it shows the press.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return navigation->selectedIndex() == 0; }, 2000));
+    EXPECT_TRUE(selected(tab));
 
     ShownPage cells(KitGalleryPage::cells);
     const auto choices = cells.window.findChildren<CheckboxView*>();

@@ -133,8 +133,9 @@ TEST_F(EveryLayerTest, EveryOfferedLayerDrawsItsOwnTiles)
         activate();
         const auto [bare, coloured] = drawnPixels(look.block);
         EXPECT_LT(bare, 0.01) << "the map shows tiles everywhere";
-        if (look.block)
+        if (look.block) {
             EXPECT_GT(coloured, 500u) << "the tiles are the chosen source's";
+        }
         shoot(std::string("map-layer-") + look.name + "-1280x800.png", {1280, 800});
         const auto settings = storedSettings();
         ASSERT_TRUE(settings);

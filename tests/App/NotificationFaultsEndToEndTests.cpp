@@ -215,8 +215,10 @@ void expectDrawable(const QWidget& screen)
         const QString shown = label->text();
         for (auto at = shown.begin(); at != shown.end(); ++at) {
             char32_t point = at->unicode();
-            if (at->isHighSurrogate() && at + 1 != shown.end())
-                point = QChar::surrogateToUcs4(*at, *(++at));
+            if (at->isHighSurrogate() && at + 1 != shown.end()) {
+                const QChar high = *at;
+                point = QChar::surrogateToUcs4(high, *(++at));
+            }
             EXPECT_TRUE(point < 0x20 || metrics.inFontUcs4(point))
                 << "U+" << std::hex << static_cast<unsigned>(point) << " of \"" << shown.toStdString()
                 << "\" is not in " << label->font().family().toStdString();

@@ -12,6 +12,7 @@
 #include "Commons/Views/FromToTableViewCell.hpp"
 #include "Commons/Views/RightDetailTableViewCell.hpp"
 #include "Commons/Views/TextInputAlertController.hpp"
+#include "Commons/Views/WizardViewController.hpp"
 #include "Notifications/Views/EditNotificationCells.hpp"
 #include "Notifications/Views/EditNotificationViewController.hpp"
 #include "Notifications/Views/NotificationGeofencesViewController.hpp"
@@ -87,6 +88,61 @@ protected:
     {
         return answerPrompt(textOf("NOTIFICATION_INPUT_NAME"), name,
                             byReturn ? QString() : textOf("NOTIFICATION_CREATE"));
+    }
+    // The new rule's wizard over the rules screen, while it is open.
+    std::shared_ptr<WizardViewController> wizard() const
+    {
+        auto shown = top();
+        return shown ? std::dynamic_pointer_cast<WizardViewController>(shown->presentedViewController()) : nullptr;
+    }
+    // Whether the wizard's Next (or Finish) would go on now.
+    bool canGoOn() const
+    {
+        auto open = wizard();
+        return open && open->nextButton->isEnabled();
+    }
+    std::string wizardHeading() const
+    {
+        auto open = wizard();
+        return open ? open->titleLabel->text().toStdString() : std::string();
+    }
+    // The window that has the keyboard: the topmost dialog (a prompt, the wizard) while one is
+    // open, else the app's.
+    void activateShown()
+    {
+        std::shared_ptr<ViewController> over = top();
+        while (over) {
+            auto next = over->presentedViewController();
+            if (auto open = std::dynamic_pointer_cast<WizardViewController>(over); open && !next && open->currentStep())
+                next = open->currentStep()->presentedViewController();
+            if (!next)
+                break;
+            over = next;
+        }
+        QWidget* shown = over ? over->view()->window() : window.get();
+        over.reset();
+        shown->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown, longWait));
+    }
+    // The wizard's current step as a `Screen` while the wizard is open, else the screen on top.
+    template <class Screen>
+    std::shared_ptr<Screen> shownAs() const
+    {
+        auto open = wizard();
+        return std::dynamic_pointer_cast<Screen>(open ? open->currentStep() : top());
+    }
+    // Waits for a `Screen` shown (as the wizard's step or on top) for which `ready` holds.
+    template <class Screen>
+    bool waitForShown(const std::function<bool(Screen&)>& ready = {}, int ms = longWait)
+    {
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                auto screen = shownAs<Screen>();
+                return screen && (!ready || ready(*screen));
+            },
+            ms);
+        EXPECT_TRUE(shown) << typeid(Screen).name() << " is not shown";
+        return shown;
     }
     // The question whether the rule also registers events, answered by a click.
     bool answerRegistration(bool yes)
@@ -354,7 +410,7 @@ TEST_F(NotificationRulesEndToEndTest, TheUnitsStepChangesTheRulesUnits)
     EXPECT_EQ(pushCell(*editor(), {1, 0})->subtitleLabel->text().toStdString(), chosen) << "the server kept them";
 }
 
-// A new speed rule by the keyboard alone: Ctrl+N, Space on a unit, Ctrl+S, Enter on the speed
+// A new speed rule by the keyboard alone: Ctrl+N, Space on a unit, Enter (Next), Enter on the speed
 // kind, the limits typed after Tab, Ctrl+S, the name and Return, Return for "Yes". The rules
 // list shows it; the server got the limits and one event action after the app's own.
 TEST_F(NotificationRulesEndToEndTest, ANewSpeedRuleByKeys)
@@ -368,34 +424,40 @@ TEST_F(NotificationRulesEndToEndTest, ANewSpeedRuleByKeys)
     ASSERT_TRUE(tabTo(rules()->tableView));
     press(Qt::Key_N, Qt::ControlModifier);
 
-    const auto units = [&] { return topAs<NotificationsItemsListViewController>(); };
-    ASSERT_TRUE(waitForTop<NotificationsItemsListViewController>(
+    const auto units = [&] { return shownAs<NotificationsItemsListViewController>(); };
+    ASSERT_TRUE(waitForShown<NotificationsItemsListViewController>(
         [](auto& step) { return step.rows()->size() > 3 && !step.loadingView->isVisible(); }, 30000));
-    EXPECT_FALSE(units()->headerView->saveButton->isVisible()) << "no unit chosen yet";
+    ASSERT_TRUE(wizard());
+    EXPECT_FALSE(canGoOn()) << "no unit chosen yet";
+    activateShown();
     ASSERT_TRUE(keyToRow(*units()->tableView, {0, 0}));
     press(Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return units()->headerView->saveButton->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canGoOn(); }, 10000));
     const auto chosenUnit = (*units()->rows())[0].item.id;
-    activate();
+    activateShown();
     shoot("notification-new-units-1280x800.png", {1280, 800});
-    press(Qt::Key_S, Qt::ControlModifier);
-
-    const auto kinds = [&] { return topAs<SingleSelectionListViewController>(); };
-    ASSERT_TRUE(
-        waitForTop<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); }, 30000));
-    EXPECT_EQ(kinds()->headerView->titleLabel->text().toStdString(), "Trigger type");
-    EXPECT_EQ(kinds()->values(),
-              (std::vector<std::string>{"Speed", "Parameter in a message", "Geofences", "Alarm (SOS)"}));
-    activate();
-    shoot("notification-new-kind-1280x800.png", {1280, 800});
-    ASSERT_TRUE(keyToRow(*kinds()->tableView, {0, 0}));
+    // Enter is the wizard's Next.
     press(Qt::Key_Return);
 
-    const auto limits = [&] { return topAs<ParameterMessageSettingsViewController>(); };
-    ASSERT_TRUE(waitForTop<ParameterMessageSettingsViewController>(
+    const auto kinds = [&] { return shownAs<SingleSelectionListViewController>(); };
+    ASSERT_TRUE(
+        waitForShown<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); }, 30000));
+    EXPECT_EQ(wizardHeading(), "Trigger type");
+    EXPECT_EQ(kinds()->values(),
+              (std::vector<std::string>{"Speed", "Parameter in a message", "Geofences", "Alarm (SOS)"}));
+    activateShown();
+    shoot("notification-new-kind-1280x800.png", {1280, 800});
+    ASSERT_TRUE(keyToRow(*kinds()->tableView, {0, 0}));
+    // Enter marks the kind, Enter again goes on with it.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canGoOn(); }, 5000));
+    press(Qt::Key_Return);
+
+    const auto limits = [&] { return shownAs<ParameterMessageSettingsViewController>(); };
+    ASSERT_TRUE(waitForShown<ParameterMessageSettingsViewController>(
         [](auto& step) { return step.rows() && step.rows()->cellControllers().size() == 2; }, 30000));
-    EXPECT_EQ(limits()->headerView->titleLabel->text().toStdString(), "Speed");
-    EXPECT_FALSE(limits()->headerView->saveButton->isVisible());
+    EXPECT_EQ(wizardHeading(), "Speed");
+    EXPECT_FALSE(canGoOn());
     ASSERT_TRUE(fields(*limits(), 1));
     // Tab from the kind's row reaches the from field, Tab again the to field.
     ASSERT_TRUE(keyToRow(*limits()->tableView, {0, 0}));
@@ -406,18 +468,19 @@ TEST_F(NotificationRulesEndToEndTest, ANewSpeedRuleByKeys)
     press(Qt::Key_Tab);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fields(*limits(), 1)->toTextField->hasFocus(); }, 5000));
     type(QStringLiteral("40"));
-    EXPECT_FALSE(limits()->headerView->saveButton->isVisible()) << "90 above 40";
+    EXPECT_FALSE(canGoOn()) << "90 above 40";
     ASSERT_TRUE(typeInto(fields(*limits(), 1)->toTextField, QStringLiteral("120,5")));
-    ASSERT_TRUE(limits()->headerView->saveButton->isVisible());
-    activate();
+    ASSERT_TRUE(canGoOn());
+    activateShown();
     shoot("notification-new-speed-limits-1280x800.png", {1280, 800});
     press(Qt::Key_S, Qt::ControlModifier);
 
-    ASSERT_TRUE(waitForPrompt(textOf("NOTIFICATION_INPUT_NAME")));
     ASSERT_TRUE(typeInto(waitForPrompt(textOf("NOTIFICATION_INPUT_NAME")), QStringLiteral("Over 90")));
+    activateShown();
     shoot("notification-new-name-1280x800.png", {1280, 800});
     press(Qt::Key_Return);
     ASSERT_TRUE(waitForText(textOf("ENABLE_REGISTRATION_OF_EVENTS")));
+    activateShown();
     shoot("notification-new-question-1280x800.png", {1280, 800});
     press(Qt::Key_Return);
 
@@ -434,7 +497,7 @@ TEST_F(NotificationRulesEndToEndTest, ANewSpeedRuleByKeys)
     EXPECT_EQ(created[0]["trg"]["p"]["min_speed"], "90.0");
     EXPECT_EQ(created[0]["trg"]["p"]["max_speed"], "120.5");
     EXPECT_EQ(actionKinds(created[0]), (std::vector<std::string>{"mobile_apps", "event"}));
-    activate();
+    activateShown();
     shoot("notification-new-listed-1280x800.png", {1280, 800});
 }
 
@@ -449,10 +512,10 @@ TEST_F(NotificationRulesEndToEndTest, NewAlarmAndParameterRulesByMouse)
     ASSERT_TRUE(QTest::qWaitFor([&] { return rules()->headerView->addNotificationButton->isVisible(); }, 10000));
 
     // Units by a click, save by its button, the alarm kind by a click.
-    const auto units = [&] { return topAs<NotificationsItemsListViewController>(); };
+    const auto units = [&] { return shownAs<NotificationsItemsListViewController>(); };
     const auto chooseUnits = [&](int count) -> std::vector<std::int64_t> {
         if (!click(rules()->headerView->addNotificationButton) ||
-            !waitForTop<NotificationsItemsListViewController>(
+            !waitForShown<NotificationsItemsListViewController>(
                 [](auto& step) { return step.rows()->size() > 3 && !step.loadingView->isVisible(); }, 30000))
             return {};
         std::vector<std::int64_t> ids;
@@ -462,29 +525,31 @@ TEST_F(NotificationRulesEndToEndTest, NewAlarmAndParameterRulesByMouse)
             EXPECT_TRUE(
                 QTest::qWaitFor([&] { return (*units()->rows())[static_cast<std::size_t>(row)].isSelected; }, 5000));
         }
-        EXPECT_TRUE(click(units()->headerView->saveButton));
+        EXPECT_TRUE(click(wizard()->nextButton));
         return ids;
     };
     const auto alarmUnits = chooseUnits(1);
     ASSERT_EQ(alarmUnits.size(), 1u);
-    const auto kinds = [&] { return topAs<SingleSelectionListViewController>(); };
+    const auto kinds = [&] { return shownAs<SingleSelectionListViewController>(); };
     ASSERT_TRUE(
-        waitForTop<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); }, 30000));
+        waitForShown<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return kinds()->tableView->cellForRow({0, 3}) != nullptr; }, 5000));
 
     ASSERT_TRUE(control("/sim/fault", R"({"op": "resource/update_notification", "kind": "error", "code": 4,
                                           "count": 1})"));
     const auto nameAndAnswer = [&](const QString& name, bool yes) {
+        // The alarm kind marked, and the wizard's Finish.
         ASSERT_TRUE(clickRow(*kinds()->tableView, {0, 3}));
+        ASSERT_TRUE(click(wizard()->nextButton));
         ASSERT_TRUE(answerNamePrompt(name));
         ASSERT_TRUE(answerRegistration(yes));
     };
     nameAndAnswer(QStringLiteral("SOS"), true);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return kinds() && !kinds()->errorView.isNull() && kinds()->errorView->isVisible(); }, 60000));
-    EXPECT_TRUE(kinds());
+    EXPECT_TRUE(kinds()) << "the wizard stays on the kind";
     EXPECT_FALSE(kinds()->loadingView->isVisible());
-    activate();
+    activateShown();
     shoot("notification-new-refused-1280x800.png", {1280, 800});
     nameAndAnswer(QStringLiteral("SOS"), true);
     ASSERT_TRUE(waitForTop<NotificationSettingsViewController>(
@@ -503,38 +568,40 @@ TEST_F(NotificationRulesEndToEndTest, NewAlarmAndParameterRulesByMouse)
     const auto parameterUnits = chooseUnits(2);
     ASSERT_EQ(parameterUnits.size(), 2u);
     ASSERT_TRUE(
-        waitForTop<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); }, 30000));
+        waitForShown<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return kinds()->tableView->cellForRow({0, 1}) != nullptr; }, 5000));
     ASSERT_TRUE(clickRow(*kinds()->tableView, {0, 1}));
-    const auto parameters = [&] { return topAs<ParameterMessageListViewController>(); };
-    ASSERT_TRUE(waitForTop<ParameterMessageListViewController>(
+    ASSERT_TRUE(click(wizard()->nextButton));
+    const auto parameters = [&] { return shownAs<ParameterMessageListViewController>(); };
+    ASSERT_TRUE(waitForShown<ParameterMessageListViewController>(
         [](auto& step) { return !step.loadingView->isVisible() && !step.rows().empty(); }, 60000));
     std::vector<std::string> listed;
     for (const auto& row : parameters()->rows())
         listed.push_back(row.name);
     EXPECT_NE(std::find(listed.begin(), listed.end(), "fuel_lvl"), listed.end()) << listed.size();
-    activate();
+    activateShown();
     shoot("notification-new-parameters-1280x800.png", {1280, 800});
     const auto fuel = static_cast<int>(std::find(listed.begin(), listed.end(), "fuel_lvl") - listed.begin());
     ASSERT_TRUE(clickRow(*parameters()->tableView, {0, fuel}));
+    ASSERT_TRUE(click(wizard()->nextButton));
 
-    const auto range = [&] { return topAs<ParameterMessageSettingsViewController>(); };
-    ASSERT_TRUE(waitForTop<ParameterMessageSettingsViewController>(
+    const auto range = [&] { return shownAs<ParameterMessageSettingsViewController>(); };
+    ASSERT_TRUE(waitForShown<ParameterMessageSettingsViewController>(
         [](auto& step) { return step.rows() && step.rows()->cellControllers().size() == 2; }, 30000));
-    EXPECT_EQ(range()->headerView->titleLabel->text().toStdString(), "fuel_lvl");
+    EXPECT_EQ(wizardHeading(), "fuel_lvl");
     ASSERT_TRUE(fields(*range(), 0));
     ASSERT_TRUE(click(fields(*range(), 0)->fromContentView));
     type(QStringLiteral("-10"));
     ASSERT_TRUE(click(fields(*range(), 0)->toContentView));
     type(QStringLiteral("-5"));
-    EXPECT_FALSE(range()->headerView->saveButton->isVisible()) << "no trigger chosen";
+    EXPECT_FALSE(canGoOn()) << "no trigger chosen";
     auto* trigger = dynamic_cast<CheckboxTableViewCell*>(range()->cell(1));
     ASSERT_TRUE(trigger && trigger->checkboxViews && trigger->checkboxViews->size() == 2);
     ASSERT_TRUE(click((*trigger->checkboxViews)[1]));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return range()->headerView->saveButton->isVisible(); }, 5000));
-    activate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canGoOn(); }, 5000));
+    activateShown();
     shoot("notification-new-parameter-range-1280x800.png", {1280, 800});
-    ASSERT_TRUE(click(range()->headerView->saveButton));
+    ASSERT_TRUE(click(wizard()->nextButton));
     ASSERT_TRUE(answerNamePrompt(QStringLiteral("Fuel low")));
     ASSERT_TRUE(answerRegistration(false));
     ASSERT_TRUE(waitForTop<NotificationSettingsViewController>(
@@ -638,34 +705,36 @@ TEST_F(NotificationRulesEndToEndTest, ANewGeofenceRuleTakesTheGeofencesCheckedIn
     ASSERT_TRUE(openRules());
     ASSERT_TRUE(QTest::qWaitFor([&] { return rules()->headerView->addNotificationButton->isVisible(); }, 10000));
     ASSERT_TRUE(click(rules()->headerView->addNotificationButton));
-    const auto units = [&] { return topAs<NotificationsItemsListViewController>(); };
-    ASSERT_TRUE(waitForTop<NotificationsItemsListViewController>(
+    const auto units = [&] { return shownAs<NotificationsItemsListViewController>(); };
+    ASSERT_TRUE(waitForShown<NotificationsItemsListViewController>(
         [](auto& step) { return step.rows()->size() > 3 && !step.loadingView->isVisible(); }, 30000));
     const auto unit = (*units()->rows())[0].item.id;
     ASSERT_TRUE(clickRow(*units()->tableView, {0, 0}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return (*units()->rows())[0].isSelected; }, 5000));
-    ASSERT_TRUE(click(units()->headerView->saveButton));
-    const auto kinds = [&] { return topAs<SingleSelectionListViewController>(); };
+    ASSERT_TRUE(click(wizard()->nextButton));
+    const auto kinds = [&] { return shownAs<SingleSelectionListViewController>(); };
     ASSERT_TRUE(
-        waitForTop<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); }, 30000));
+        waitForShown<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); }, 30000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return kinds()->tableView->cellForRow({0, 2}) != nullptr; }, 5000));
     ASSERT_TRUE(clickRow(*kinds()->tableView, {0, 2}));
+    ASSERT_TRUE(click(wizard()->nextButton));
 
-    const auto step = [&] { return topAs<NotificationGeofencesViewController>(); };
-    ASSERT_TRUE(waitForTop<NotificationGeofencesViewController>(
+    const auto step = [&] { return shownAs<NotificationGeofencesViewController>(); };
+    ASSERT_TRUE(waitForShown<NotificationGeofencesViewController>(
         [](auto& shown) {
             return shown.tableView && shown.tableView->numberOfRows(0) == 8 && !shown.loadingView->isVisible();
         },
         60000));
-    EXPECT_FALSE(step()->headerView->saveButton->isVisible()) << "nothing checked yet";
+    EXPECT_FALSE(canGoOn()) << "nothing checked yet";
     ASSERT_TRUE(clickRow(*step()->tableView, {0, 1}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return step()->headerView->saveButton->isVisible(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canGoOn(); }, 5000));
+    activateShown();
     ASSERT_TRUE(keyToRow(*step()->tableView, {0, 4}));
     press(Qt::Key_Space);
     ASSERT_TRUE(click(step()->segmentedControl->buttons()[1]));
     const std::string keys = step()->output->chosenKeys();
     EXPECT_EQ(std::count(keys.begin(), keys.end(), ','), 1) << keys;
-    activate();
+    activateShown();
     shoot("notification-new-geofence-rule-1280x800.png", {1280, 800});
 
     press(Qt::Key_S, Qt::ControlModifier);

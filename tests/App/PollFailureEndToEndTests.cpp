@@ -1,7 +1,7 @@
 #include "AppEndToEndFixture.hpp"
 
 #include "App/Views/UnitCardScreens.hpp"
-#include "Commons/Views/ResultView.hpp"
+#include "App/Views/WindowStatusBar.hpp"
 #include "Network/DisplayConnectionManager.hpp"
 #include "Units/Views/UnitDetailsView.hpp"
 #include "Units/Views/UnitInfoContainerViewController.hpp"
@@ -40,7 +40,12 @@ protected:
             return number * 60;
         return number * 3600;
     }
-    ResultView* banner() const { return window->findChild<ResultView*>(QStringLiteral("connectionBanner")); }
+    // The trouble the window's status bar says; none while it says none.
+    std::optional<QString> trouble() const
+    {
+        auto* bar = qobject_cast<WindowStatusBar*>(window->statusBar());
+        return bar && bar->shown().isTroubled ? std::optional(bar->shown().connection) : std::nullopt;
+    }
 };
 
 TEST_F(PollFailureEndToEndTest, PollsFailingForThirtySecondsShowAQuietStateWhileTheAgesGrowAndAGoodPollEndsIt)
@@ -67,7 +72,7 @@ TEST_F(PollFailureEndToEndTest, PollsFailingForThirtySecondsShowAQuietStateWhile
     const UnitDetailsView& details = *card->unitDetailsView;
     // Within one message's interval and the poll that brings it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownAge(details) && *shownAge(details) < 10; }, 40000));
-    EXPECT_FALSE(banner());
+    EXPECT_FALSE(trouble());
 
     // Thirty failed polls in a row, one a second: HTTP 500, dropped connections, then garbage.
     failPolls("fail", 10);
@@ -76,10 +81,10 @@ TEST_F(PollFailureEndToEndTest, PollsFailingForThirtySecondsShowAQuietStateWhile
     QElapsedTimer failing;
     failing.start();
 
-    // A quiet banner once the polls have failed for longer than a cycle, in the app's words.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return banner() != nullptr; }, 10000)) << "no state shown";
-    EXPECT_EQ(banner()->titleLabel->text().toStdString(), services->texts().text("SERVER_NOT_ANSWERING"));
-    EXPECT_EQ(banner()->state(), ResultViewState::info);
+    // A quiet state in the status bar once the polls have failed for longer than a cycle, in
+    // the app's words.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trouble().has_value(); }, 10000)) << "no state shown";
+    EXPECT_EQ(trouble()->toStdString(), services->texts().text("SERVER_NOT_ANSWERING"));
 
     // Meanwhile the card's age grows with the time that passes: the last good poll came before
     // the failures began, so the data is at least that old, and the age never says less. The
@@ -98,7 +103,7 @@ TEST_F(PollFailureEndToEndTest, PollsFailingForThirtySecondsShowAQuietStateWhile
     shoot("poll-failing-banner.png", {1280, 800});
 
     // The next good poll ends the state, and the age is that of the data it brought.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return banner() == nullptr; }, 15000)) << "the state stayed";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !trouble(); }, 15000)) << "the state stayed";
     // A loaded machine may take a while for the good polls and the card's redraw to come; the
     // age is under 20 s for two thirds of each message's interval.
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownAge(details) && *shownAge(details) < 20; }, 40000))

@@ -177,8 +177,8 @@ TEST_F(RealInputEndToEndTest, ARuleRenamedInItsEditorIsSavedWithTheTypedName)
     EXPECT_TRUE(waitForCall("resource/update_notification", "n", "Depot exit"));
 }
 
-// A new speed rule through the wizard: a unit clicked, the kind clicked, the limits typed after
-// Tab, Save; the name typed into the prompt, Save, and Yes for the events. The server gets the
+// A new speed rule through the wizard: a unit clicked and Next, the kind clicked and Next, the
+// limits typed after Tab, Finish; the name typed into the prompt, Save, and Yes for the events. The server gets the
 // typed name.
 TEST_F(RealInputEndToEndTest, ANewRuleFromTheWizardIsCreatedWithTheTypedName)
 {
@@ -201,12 +201,13 @@ TEST_F(RealInputEndToEndTest, ANewRuleFromTheWizardIsCreatedWithTheTypedName)
         longWait))
         << describeShowing();
     click(unit);
-    click(waitForReachable(tr("A11Y_SAVE")));
+    click(waitForReachable(tr("NEXT")));
     settle();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return findByText(QStringLiteral("Speed")) && reachable(findByText(QStringLiteral("Speed"))); },
         longWait));
     click(findByText(QStringLiteral("Speed")));
+    click(waitForReachable(tr("NEXT")));
     settle();
     const auto tabToField = [] {
         for (int step = 0; step < 20 && !qobject_cast<QLineEdit*>(focused()); ++step)
@@ -215,10 +216,15 @@ TEST_F(RealInputEndToEndTest, ANewRuleFromTheWizardIsCreatedWithTheTypedName)
     };
     ASSERT_TRUE(tabToField()) << "Tab reaches the first limit";
     type(QStringLiteral("90"));
-    press(Qt::Key_Tab);
-    ASSERT_TRUE(tabToField()) << "and the second";
+    // Return ends the typing; a click on the other limit's row opens its field at once.
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !qobject_cast<QLineEdit*>(focused()); }, longWait));
+    const QString to = tr("TO").left(1) + tr("TO").mid(1).toLower() + QStringLiteral(" (") + tr("KMH") + ')';
+    click(waitForReachable(to));
+    QPointer<QLineEdit> limit = waitForTypingInto(to);
+    ASSERT_TRUE(limit) << "a click on the To row opens its field";
     type(QStringLiteral("120"));
-    click(waitForReachable(tr("A11Y_SAVE")));
+    click(waitForReachable(tr("WIZARD_FINISH")));
     QPointer<QLineEdit> field = waitForTypingInto(tr("NOTIFICATION_INPUT_NAME"));
     ASSERT_TRUE(field) << "the rule's name prompt has the keyboard";
     type(QStringLiteral("Over 90 by mouse"));
@@ -232,7 +238,19 @@ TEST_F(RealInputEndToEndTest, ANewRuleFromTheWizardIsCreatedWithTheTypedName)
         longWait))
         << "the question of the events";
     click(yes);
-    EXPECT_TRUE(waitForCall("resource/update_notification", "n", "Over 90 by mouse"));
+    ASSERT_TRUE(waitForCall("resource/update_notification", "n", "Over 90 by mouse"));
+    // The limits go as the texts of their numbers, and the list reads them as they went.
+    for (const auto& sent : calls("resource/update_notification"))
+        if (sent.value("n", "") == "Over 90 by mouse")
+            EXPECT_EQ(sent["trg"]["p"], (Json{{"min_speed", "90.0"},
+                                              {"max_speed", "120.0"},
+                                              {"lower_bound", 0},
+                                              {"upper_bound", 0},
+                                              {"merge", 0},
+                                              {"sensor_type", ""},
+                                              {"sensor_name_mask", ""}}));
+    const QString limits = QStringLiteral("90.0 %1 - 120.0 %1").arg(tr("KMH"));
+    EXPECT_TRUE(waitForText(limits, longWait)) << "the rules list reads the limits as sent:\n" << describeShowing();
 }
 
 // A unit's and a geofence's row: a right click and a held press open the row's menu, which

@@ -25,13 +25,13 @@ protected:
     QPointer<QWidget> failureShown(const QWidget* within)
     {
         QPointer<QWidget> button;
-        QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
                 button = within ? findByName(tryAgain(), within) : nullptr;
                 return button && findByText(notPlayed(), within);
             },
             longWait);
-        return button;
+        return shown ? button : nullptr;
     }
     bool failMedia(const std::string& op)
     {

@@ -23,9 +23,10 @@ def shown_days(flow):
 
 
 def under_the_tabs(flow, node):
-    """Whether the object lies below the top of the tab bar: the closed date panel waits there,
-    hidden behind it."""
-    return node.extents[1] >= flow.find("filler", "Tabs").extents[1]
+    """Whether the object lies below the tab's content: the closed date panel waits there, hidden
+    behind the tab bar, or under the window's edge where the tabs are a column at the side."""
+    _, top, width, height = flow.find("filler", "Tabs").extents
+    return node.extents[1] >= (top if width > height else top + height)
 
 
 def panel_open(flow, title):
@@ -50,8 +51,14 @@ def period_by_keys(flow):
     flow.open_tab("Reports")
     today = shown_days(flow)[0]
     start, end = today - datetime.timedelta(days=2), today - datetime.timedelta(days=1)
+    # The parameters are one list (Tab lands on it, the arrows go through its rows); the period's
+    # start, end and presets are controls of their own, reached by Tab after it. Return opens the
+    # start, on the Date row as on its start.
+    def period_start(node):
+        return ((node.role == "list item" and node.name.startswith("Date, ")) or
+                (node.role == "push button" and node.name.startswith("Start of period, ")))
     try:
-        flow.tab_to("list item", re.compile("^Date, "), limit=16)
+        flow.tab_to(where=period_start, limit=16)
         flow.key("Return")
     except flowkit.FlowFailed:
         flow.fault("Tab and Shift+Tab never reach the report's rows (nor Run report)")

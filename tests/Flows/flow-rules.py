@@ -1,6 +1,7 @@
-"""Notification rules: a speed rule made through the wizard (two units, the speed trigger, its
-limits and a typed name), renamed in the rule editor, switched off by a click and on by Space,
-deleted; then a geofence rule started from a geofence's menu."""
+"""Notification rules: a speed rule made through the wizard dialog (two units and Next, the speed
+trigger and Enter, its limits and Finish, a typed name), renamed in the rule editor, switched off
+by a click and on by Space, deleted; then a geofence rule started from a geofence's menu, in the
+rule editor that asks for its name first."""
 
 import os
 import re
@@ -65,12 +66,14 @@ def make_rule(flow):
     flow.wait(lambda: flow.find("list item", "Bus 009").has("selected"), "Bus 009 to be chosen")
     flow.check(flow.find("list item", "Bus 004").has("selected"), "Bus 004 is not chosen")
     flow.step("two units chosen")
-    flow.click(flow.find("push button", "Save"))
+    flow.click(flow.find("push button", "Next"))
+    # The wizard's kind step: a click marks the kind, Enter goes on with it.
     flow.click(flow.find("list item", "Speed"))
+    flow.key("Return")
     type_limit(flow, "From (km/h)", "10", "Return")
     type_limit(flow, "To (km/h)", "110", "Tab")
     flow.step("the limits typed")
-    flow.key("ctrl+s")
+    flow.click(flow.find("push button", "Finish"))
     name_in_prompt(flow, "Fast buses", confirm=None)
     register_events(flow)
 
@@ -86,9 +89,8 @@ def make_rule(flow):
     flow.check(sorted(sent.get("un", [])) == [BUS_004, BUS_009], f"the rule was made for the units {sent.get('un')}")
     flow.check(sent.get("itemId") == RESOURCE, f"the rule was made in resource {sent.get('itemId')}")
     rule = flow.find("list item", "Fast buses")
-    limits = flow.find("label", re.compile(r"^10(\.0)? km/h - 110(\.0)? km/h$"), within=rule)
-    if limits.name != "10 km/h - 110 km/h":
-        flow.fault(f"the rules list reads the limits typed as 10 and 110 as {limits.name!r}")
+    # The limits go, and read back, as the texts of their numbers.
+    flow.find("label", "10.0 km/h - 110.0 km/h", within=rule)
     flow.step("the new rule in the list")
 
 
@@ -141,14 +143,19 @@ def geofence_rule(flow):
     flow.step("the geofence's menu")
     flow.check("Create notification" in offered, f"the geofence's menu offers no 'Create notification': {offered}")
     flow.click_menu_item("Create notification")
-    # The wizard starts on the units, with the geofence already chosen as its trigger.
-    flow.click(flow.find("list item", "Bus 004"))
-    for _ in range(4):
-        if flow.nodes("text", "Notification name"):
-            break
-        flow.click(flow.find("push button", "Save"))
-        flow.stays_false(lambda: flow.nodes("text", "Notification name"), 3)
+    # The rule editor comes up asking for the rule's name; then a unit from its units step (Back
+    # hands the choice over) and "Out of geofence".
     name_in_prompt(flow, "Zone 02 watch", confirm=None)
+    flow.find("list item", "Name: Zone 02 watch")
+    flow.click(flow.find("list item", "Units: None"))
+    flow.click(flow.find("list item", "Bus 004"))
+    flow.wait(lambda: flow.find("list item", "Bus 004").has("selected"), "Bus 004 to be chosen")
+    flow.click(flow.find("push button", "Back"))
+    flow.find("list item", "Units: Bus 004")
+    flow.click(flow.find("radio button", "Out of geofence"))
+    flow.wait(lambda: flow.find("radio button", "Out of geofence").has("checked"), "Out of geofence to be chosen")
+    flow.step("the geofence rule filled in")
+    flow.click(flow.find("push button", "Save"))
     register_events(flow)
 
     def created(params):
@@ -158,6 +165,8 @@ def geofence_rule(flow):
     flow.check(trigger.get("t") == "geozone", f"the geofence rule was made with the trigger {trigger}")
     flow.check(re.search(r"(^|,)\d+_2(,|$)", str(trigger.get("p", {}).get("geozone_ids", ""))) is not None,
                f"the geofence rule does not name Zone 02: {trigger}")
+    flow.check(str(trigger.get("p", {}).get("type")) == "1", f"the geofence rule is not for leaving it: {trigger}")
+    flow.check(sent.get("un") == [BUS_004], f"the geofence rule was made for the units {sent.get('un')}")
     flow.step("the geofence rule made")
 
 

@@ -82,7 +82,7 @@ protected:
 
 } // namespace
 
-TEST_F(UnitPlaceLookupTest, TwoHundredFiftyMovedUnitsGoInChunksOfAHundredAndAreWrittenInOneChange)
+TEST_F(UnitPlaceLookupTest, TwoHundredFiftyMovedUnitsGoToTheGeocoderInChunksOfAHundredAndAreWrittenInOneChange)
 {
     auto units = storedUnits(0, 250, [&](int i) {
         return i % 2 ? centreOf(1 + i % 5) : std::pair{51.0 + i * 0.001, 10.0};
@@ -106,7 +106,7 @@ TEST_F(UnitPlaceLookupTest, TwoHundredFiftyMovedUnitsGoInChunksOfAHundredAndAreW
     });
     auto lookup = makeLookup();
     lookUp(*lookup, units);
-    // The whole look-up, addresses and geofences of all three chunks, is one change.
+    // The whole look-up, the addresses of all three chunks and the geofences, is one change.
     ASSERT_TRUE(eventually(
         [&] {
             std::lock_guard lock(mutex);
@@ -131,12 +131,11 @@ TEST_F(UnitPlaceLookupTest, TwoHundredFiftyMovedUnitsGoInChunksOfAHundredAndAreW
     // The chunks leave together; their requests may arrive in any order.
     std::sort(coordinates.begin(), coordinates.end(), std::greater<>());
     EXPECT_EQ(coordinates, (std::vector<std::size_t>{100, 100, 50}));
-    auto zoneBatches = batchSizes("resource/get_zones_by_point");
-    std::sort(zoneBatches.begin(), zoneBatches.end(), std::greater<>());
-    EXPECT_EQ(zoneBatches, (std::vector<std::size_t>{100, 100, 50}));
-    // Each chunk asks the resource once for all of its units' zones.
-    EXPECT_EQ(batchSizes("resource/get_zone_data"), (std::vector<std::size_t>{1, 1, 1}));
-    EXPECT_EQ(sim.requests().size(), 9u);
+    // The geofence queries of all the units go in one batch, and the resource is asked once for
+    // all of their zones.
+    EXPECT_EQ(batchSizes("resource/get_zones_by_point"), (std::vector<std::size_t>{250}));
+    EXPECT_EQ(batchSizes("resource/get_zone_data"), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(sim.requests().size(), 5u);
 
     for (int i : {0, 1, 99, 100, 249}) {
         SCOPED_TRACE(i);

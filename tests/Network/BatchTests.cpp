@@ -184,7 +184,7 @@ std::string itemsLine(std::size_t call, const ItemUpdateParser& parser)
 {
     Json updates = Json::array();
     for (const auto& update : parser.updates)
-        updates.push_back({update.id, update.info.value_or(nullptr)});
+        updates.push_back({update.id, update.data().value_or(nullptr)});
     return std::to_string(call) + " items " + updates.dump() + " error " +
            (parser.error ? std::to_string(static_cast<int>(std::get<TolvarJsonError>(*parser.error))) : "none");
 }

@@ -250,10 +250,17 @@ TEST(ReplyParsers, TheMovingPollReadKeepsTheRulesOfTheCopyingOne)
     }
 }
 
-// The items read from the reply's text keep the rules of the tree's reading, for every shape;
-// a text the quick reading leaves to the library reads nothing and says so.
+// The items read from the reply's text keep the rules of the tree's reading, for every shape,
+// and hold their data as text until it is built; a text the quick reading leaves to the
+// library reads nothing and says so.
 TEST(ReplyParsers, ItemUpdatesReadFromTheTextAsFromItsTree)
 {
+    const auto built = [](const std::vector<ItemUpdate>& updates) {
+        std::vector<std::pair<std::int64_t, std::optional<Json>>> data;
+        for (const auto& update : updates)
+            data.emplace_back(update.id, update.data());
+        return data;
+    };
     const std::vector<const char*> replies = {
         R"([{"i":1,"d":{"nm":"a","pos":{"x":1.5,"y":-2}}},{"i":2},{"i":"3","d":{}},{"i":4.0,"d":{}},{"i":4.5,"d":{}},5])",
         R"([{"i":9223372036854775808,"d":{}},{"i":-9223372036854775808,"d":{"a":[1,{"b":[]}]}},{"i":6,"d":[]}])",
@@ -280,7 +287,9 @@ TEST(ReplyParsers, ItemUpdatesReadFromTheTextAsFromItsTree)
         ItemUpdateParser tree, bytes;
         tree.parse(Json::parse(text));
         ASSERT_TRUE(bytes.read(text));
-        EXPECT_EQ(bytes.updates, tree.updates);
+        EXPECT_EQ(built(bytes.updates), built(tree.updates));
+        for (const auto& update : bytes.updates)
+            EXPECT_TRUE(!update.info && update.infoText.front() == '{') << update.id;
         EXPECT_EQ(bytes.error, tree.error);
     }
     for (const char* text :

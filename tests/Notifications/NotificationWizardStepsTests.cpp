@@ -258,8 +258,10 @@ TEST_F(NotificationStepsTest, AnEditedRuleStartsWithItsTextsAndItsTrigger)
     ASSERT_TRUE(std::holds_alternative<SpeedViewModel>(settingsScreen->rows->cellControllers()[1]->item()));
     EXPECT_EQ(std::get<SpeedViewModel>(settingsScreen->rows->cellControllers()[1]->item()).measure, text("MPH"));
 
+    // A limit another client stored as a number opens in its field, not as an empty one that
+    // a save would clear.
     settings(nullptr, ControlType::speed, Json{{"min_speed", "10"}, {"max_speed", 90}});
-    EXPECT_EQ(settingsScreen->texts(1), (std::vector<std::string>{"10", ""})) << "a number is no text";
+    EXPECT_EQ(settingsScreen->texts(1), (std::vector<std::string>{"10", "90"}));
     settings(nullptr, ControlType::speed);
     EXPECT_TRUE(settingsScreen->rows->cellControllers().empty()) << "a rule without settings";
 

@@ -504,31 +504,43 @@ protected:
     std::vector<Json> updates; // touched on the input/output queue only, read after it settled
 };
 
+// Alike whether the items' data comes as trees or, as a reply read from its bytes gives it, as
+// JSON text.
 TEST_F(ServerUpdatesTest, UnknownItemsAreInsertedOnlyWithAKnownClassAndKnownOnesAreUpdatedOrDeleted)
 {
-    applyItems({{1, Json{{"nm", "no class"}}},
-                {2, Json{{"nm", "unknown class"}, {"cls", 99}}},
-                {3, std::nullopt},
-                {4, Json{{"nm", "unit"}, {"cls", 3}}},
-                {5, Json{{"cls", 3}}}});
-    EXPECT_FALSE(unit(1));
-    EXPECT_FALSE(unit(2));
-    EXPECT_FALSE(unit(5));
-    ASSERT_TRUE(unit(4));
-    EXPECT_EQ((*unit(4))["name"], "unit");
-    EXPECT_EQ((*storage->openStore()->object("TypeMap", 4))["typeCode"], 3);
-    EXPECT_TRUE(updates.empty());
+    for (const bool asText : {false, true}) {
+        SCOPED_TRACE(asText ? "text" : "tree");
+        const std::int64_t base = asText ? 100 : 0;
+        const auto item = [&](std::int64_t id, std::optional<Json> info) {
+            ItemUpdate update{base + id, std::nullopt, {}};
+            if (info && asText)
+                update.infoText = info->dump();
+            else
+                update.info = std::move(info);
+            return update;
+        };
+        updates.clear();
+        applyItems({item(1, Json{{"nm", "no class"}}), item(2, Json{{"nm", "unknown class"}, {"cls", 99}}),
+                    item(3, std::nullopt), item(4, Json{{"nm", "unit"}, {"cls", 3}}), item(5, Json{{"cls", 3}})});
+        EXPECT_FALSE(unit(base + 1));
+        EXPECT_FALSE(unit(base + 2));
+        EXPECT_FALSE(unit(base + 5));
+        ASSERT_TRUE(unit(base + 4));
+        EXPECT_EQ((*unit(base + 4))["name"], "unit");
+        EXPECT_EQ((*storage->openStore()->object("TypeMap", base + 4))["typeCode"], 3);
+        EXPECT_TRUE(updates.empty());
 
-    applyItems({{4, Json{{"nm", "renamed"}, {"cls", 3}}}, {4, Json{{"pos", {{"x", 1}}}}}});
-    EXPECT_EQ(updates.size(), 2u);
-    EXPECT_EQ((*unit(4))["name"], "renamed");
-    EXPECT_EQ((*unit(4))["position"], (Json{{"x", 1}}));
+        applyItems({item(4, Json{{"nm", "renamed"}, {"cls", 3}}), item(4, Json{{"pos", {{"x", 1}}}})});
+        EXPECT_EQ(updates.size(), 2u);
+        EXPECT_EQ((*unit(base + 4))["name"], "renamed");
+        EXPECT_EQ((*unit(base + 4))["position"], (Json{{"x", 1}}));
 
-    applyItems({{4, std::nullopt}});
-    EXPECT_FALSE(unit(4));
-    EXPECT_FALSE(typeMapped(4));
-    applyItems({{4, Json{{"nm", "again"}, {"cls", 3}}}});
-    EXPECT_EQ((*unit(4))["name"], "again");
+        applyItems({item(4, std::nullopt)});
+        EXPECT_FALSE(unit(base + 4));
+        EXPECT_FALSE(typeMapped(base + 4));
+        applyItems({item(4, Json{{"nm", "again"}, {"cls", 3}})});
+        EXPECT_EQ((*unit(base + 4))["name"], "again");
+    }
 }
 
 // A fleet's loads are applied as they come in, the new items' objects made one by one as they

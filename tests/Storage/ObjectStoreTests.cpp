@@ -660,6 +660,8 @@ TEST_F(ObjectStoreTest, CompactsWhenTheRuleSaysSoWithTheFilesMeasuredBytes)
         }));
         ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.removeAll("Thing"); }));
     }
+    // A copy back of the store's own would keep this one from copying all of the log.
+    SerialQueue::dedicated(StoreFile::checkpointQueueLabel)->sync([] {});
     execute(configuration("full.db").file, "PRAGMA wal_checkpoint(TRUNCATE)");
     std::filesystem::copy_file(configuration("full.db").file, configuration("compacted.db").file);
     auto config = configuration("compacted.db");
@@ -1251,6 +1253,7 @@ TEST_F(ObjectStoreTest, ALargeWritesLogIsCopiedBackOffTheWritersThread)
 // while after the last copy.
 TEST_F(ObjectStoreTest, TheLogIsCopiedBackOnceLongOrAfterAWhile)
 {
+    const auto copied = [] { SerialQueue::dedicated(StoreFile::checkpointQueueLabel)->sync([] {}); };
     const std::string filler(1500, 'x');
     const auto rewrite = [&](Store& store, int from, int to, const std::string& mark) {
         ASSERT_TRUE(store.write([&](Transaction& transaction) {
@@ -1258,37 +1261,90 @@ TEST_F(ObjectStoreTest, TheLogIsCopiedBackOnceLongOrAfterAWhile)
                 transaction.add("Thing", {{"id", id}, {"name", mark + filler + std::to_string(id)}, {"size", id}});
         }));
     };
-    const auto grows = [](const std::filesystem::path& file, std::uintmax_t bytes) {
-        for (int i = 0; i < 400 && std::filesystem::file_size(file) < bytes; ++i)
+    // Whether the file itself, without its log, holds row 7 as written with `mark`: read from a
+    // copy of the file alone.
+    const auto fileHolds = [&](const std::filesystem::path& file, const std::string& mark) {
+        const auto alone = file.string() + ".alone";
+        std::filesystem::copy_file(file, alone, std::filesystem::copy_options::overwrite_existing);
+        sqlite3* db = nullptr;
+        sqlite3_stmt* statement = nullptr;
+        bool holds = false;
+        if (sqlite3_open(alone.c_str(), &db) == SQLITE_OK &&
+            sqlite3_prepare_v2(db, "SELECT count(*) FROM Thing WHERE json_extract(body, '$.name') = ?", -1, &statement,
+                               nullptr) == SQLITE_OK) {
+            const std::string name = mark + filler + "7";
+            sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+            holds = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 1;
+        }
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        std::filesystem::remove(alone);
+        return holds;
+    };
+    const auto comesToHold = [&](const std::filesystem::path& file, const std::string& mark) {
+        for (int i = 0; i < 400 && !fileHolds(file, mark); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        return std::filesystem::file_size(file) >= bytes;
+        return fileHolds(file, mark);
+    };
+    // A file far longer than the logs below, so that only their length or age has them copied.
+    const auto filled = [&](const StoreConfiguration& configuration) {
+        auto store = Store::open(configuration);
+        if (store) {
+            rewrite(*store, 1, 16000, "f");
+            copied();
+            EXPECT_TRUE(fileHolds(configuration.file, "f"));
+        }
+        return store;
     };
 
     auto long8 = configuration("long.db");
     long8.checkpointBytes = 8'000'000;
     long8.checkpointInterval = std::chrono::minutes(10);
     {
-        auto store = Store::open(long8);
+        auto store = filled(long8);
         ASSERT_TRUE(store);
-        ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Tag", {{"key", "first"}}); }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        const auto before = std::filesystem::file_size(long8.file);
         rewrite(*store, 1, 4000, "a"); // about 6 MB of log
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_EQ(std::filesystem::file_size(long8.file), before) << "a short, young log stays";
+        EXPECT_FALSE(fileHolds(long8.file, "a")) << "a short, young log stays";
         rewrite(*store, 1, 4000, "b"); // the same rows again: the log holds them twice
-        EXPECT_TRUE(grows(long8.file, 6'000'000u));
+        EXPECT_TRUE(comesToHold(long8.file, "b"));
         EXPECT_EQ(store->objects("Thing", Query().where("name", Compare::equal, "b" + filler + "7")).size(), 1u);
     }
 
     auto often = configuration("often.db");
     often.checkpointInterval = std::chrono::seconds(1);
-    auto store = Store::open(often);
+    auto store = filled(often);
     ASSERT_TRUE(store);
     rewrite(*store, 1, 4000, "a");
+    copied();
+    EXPECT_FALSE(fileHolds(often.file, "a")) << "a short, young log stays";
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     ASSERT_TRUE(store->write([](Transaction& transaction) { transaction.add("Tag", {{"key", "later"}}); }));
-    EXPECT_TRUE(grows(often.file, 6'000'000u)) << "a second after the last copy, a commit has the log copied";
+    EXPECT_TRUE(comesToHold(often.file, "a")) << "a second after the last copy, a commit has the log copied";
+}
+
+// Polls that rewrite many rows of a store whose log may grow long before it is copied back:
+// the log never grows past the file, whose rows hold every poll's values.
+TEST_F(ObjectStoreTest, TheLogNeverGrowsPastTheFile)
+{
+    const std::string filler(1500, 'x');
+    auto store = Store::open(configuration());
+    ASSERT_TRUE(store);
+    const auto file = configuration().file;
+    const auto log = std::filesystem::path(file.string() + "-wal");
+    for (int poll = 0; poll < 14; ++poll) {
+        ASSERT_TRUE(store->write([&](Transaction& transaction) {
+            // The rows of a poll after the first: every other one, by turns.
+            for (int id = 1 + (poll > 0 ? poll % 2 : 0); id <= 4000; id += poll > 0 ? 2 : 1)
+                transaction.add("Thing", {{"id", id}, {"name", std::to_string(poll) + filler}, {"size", id}});
+        }));
+        // As between polls: the copy back that the commit asked for has its time.
+        SerialQueue::dedicated(StoreFile::checkpointQueueLabel)->sync([] {});
+        if (poll > 0)
+            EXPECT_LE(std::filesystem::file_size(log), std::filesystem::file_size(file)) << "after poll " << poll;
+    }
+    EXPECT_EQ(store->objects("Thing", Query().where("name", Compare::equal, "13" + filler)).size(), 2000u);
+    EXPECT_EQ(store->objects("Thing", Query().where("name", Compare::equal, "12" + filler)).size(), 2000u);
 }
 
 TEST_F(ObjectStoreTest, CollectionObservationsReceiveTheIndicesOfEachCommit)

@@ -22,6 +22,8 @@
 #include "App/Views/UnitCardScreens.hpp"
 #include "App/Views/UnitHistoryTab.hpp"
 #include "App/Views/VideoTab.hpp"
+#include "App/Views/WindowMenus.hpp"
+#include "App/Views/WindowStatusBar.hpp"
 #include "Commons/Views/ActionSheetViewController.hpp"
 #include "Commons/Views/ImageDrawing.hpp"
 #include "Commons/Views/KitText.hpp"
@@ -29,6 +31,8 @@
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/ResultView.hpp"
 #include "Commons/Views/Theme.hpp"
+#include "Help/Views/FAQViewController.hpp"
+#include "Help/Views/HelpViewController.hpp"
 #include "Maps/MapProviders.hpp"
 #include "Network/DisplayConnectionManager.hpp"
 #include "Network/ImageManager.hpp"
@@ -77,6 +81,16 @@
 #include <spdlog/spdlog.h>
 
 namespace fleet {
+
+namespace {
+
+template <class Screen>
+bool isOnTop(const std::shared_ptr<NavigationController>& navigation)
+{
+    return navigation && std::dynamic_pointer_cast<Screen>(navigation->topViewController()) != nullptr;
+}
+
+} // namespace
 
 AppController::AppController(AppServices& services, MainWindow& window, LoginModuleFactory loginModule,
                              std::map<TabContentType, TabScreenFactory> tabScreens)
@@ -243,8 +257,7 @@ void AppController::launch()
     window_.setRootViewController(navigation_);
     spdlog::debug("launch: the login module is on screen");
 
-    banner_ = std::make_shared<ConnectionBanner>(window_.centralWidget());
-    services_.reachability().setBannerView(banner_);
+    installWindowParts();
     services_.reachability().start();
     spdlog::debug("launch: the reachability monitor runs");
 
@@ -469,6 +482,77 @@ void AppController::openTabOrderEditor()
 void AppController::openAccountScreen()
 {
     navigation_->pushViewController(signInScreens_->makeAccountScreen(), true);
+}
+
+void AppController::signOut()
+{
+    auto screen = std::dynamic_pointer_cast<LogoutViewController>(navigation_->topViewController());
+    if (!screen) {
+        screen = signInScreens_->makeAccountScreen();
+        navigation_->pushViewController(screen, false);
+    }
+    if (screen->output)
+        screen->output->logoutButtonPressed();
+}
+
+bool AppController::isSignedIn() const
+{
+    const auto tabs = mainTabView_.lock();
+    const auto& stack = navigation_ ? navigation_->viewControllers() : std::vector<std::shared_ptr<ViewController>>{};
+    return tabs && services_.session().sessionId() && std::find(stack.begin(), stack.end(), tabs) != stack.end();
+}
+
+void AppController::showAbout()
+{
+    const QString name = QString::fromStdString(AppServices::appDisplayName());
+    auto* box = new QMessageBox(
+        QMessageBox::Information, text(services_.texts(), "MENU_ABOUT").replace(QStringLiteral("%@"), name),
+        name + QLatin1Char('\n') +
+            text(services_.texts(), "ABOUT_VERSION")
+                .replace(QStringLiteral("%@"), QString::fromStdString(services_.options().appVersion)),
+        QMessageBox::Ok, &window_);
+    box->setTextFormat(Qt::PlainText);
+    box->button(QMessageBox::Ok)->setText(text(services_.texts(), "OK"));
+    box->setObjectName(QStringLiteral("aboutBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void AppController::installWindowParts()
+{
+    auto* bar = new WindowStatusBar(services_.texts(), &window_);
+    window_.setStatusBar(bar);
+    status_ = std::make_shared<WindowStatusSource>(services_.session(), services_.liveFleet(), services_.texts(), *bar);
+    services_.reachability().setBannerView(status_);
+
+    // Each item may act when nothing moves in the stack; the account items once signed in.
+    const auto still = [this] { return navigation_ && !navigation_->isTransitioning(); };
+    WindowMenuRoutes routes;
+    routes.navigation = [this] { return navigation_; };
+    routes.mainTabs = [this] { return mainTabView_.lock(); };
+    routes.appName = QString::fromStdString(AppServices::appDisplayName());
+    routes.signOut = {[this, still] { return still() && isSignedIn(); }, [this] { signOut(); }};
+    routes.switchAccount = {
+        [this, still] { return still() && isSignedIn() && !isOnTop<LogoutViewController>(navigation_); },
+        [this] { openAccountScreen(); }};
+    routes.help = {[this, still] { return still() && !isOnTop<HelpViewController>(navigation_); },
+                   [this] {
+                       if (auto page = help_->makeHelp())
+                           navigation_->pushViewController(std::move(page), true);
+                   }};
+    routes.questionsAndAnswers = {[this, still] {
+                                      return still() && !services_.config().isWhitelabel() &&
+                                             !isOnTop<FAQViewController>(navigation_);
+                                  },
+                                  [this] { help_->openFAQ(); }};
+    routes.whatIsNew = {[this, still] {
+                            const auto top = navigation_ ? navigation_->topViewController() : nullptr;
+                            return still() && top && !top->presentedViewController() &&
+                                   !navigation_->presentedViewController();
+                        },
+                        [this] { help_->openWhatIsNew(); }};
+    routes.about = {[] { return true; }, [this] { showAbout(); }};
+    menus_ = new WindowMenus(window_, services_.texts(), std::move(routes));
 }
 
 SignInScreensDependencies AppController::signInDependencies()

@@ -8,6 +8,7 @@
 #include "Models/MapLayerType.hpp"
 #include "Session/Views/SignInScreens.hpp"
 
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -20,7 +21,8 @@ namespace fleet {
 class AppServices;
 class DesktopNotifier;
 class PushSource;
-class ConnectionBanner;
+class WindowMenus;
+class WindowStatusSource;
 class IconFontLoader;
 class MainWindow;
 class MapsEnvironment;
@@ -69,6 +71,13 @@ public:
     void openTabOrderEditor();
     // The account screen (sign out, switch or add accounts), pushed over the main tabs.
     void openAccountScreen();
+    // The account screen's "LOGOUT", from anywhere in the signed-in app: the screen shows how
+    // it goes and ends on the login screen.
+    void signOut();
+    // Whether the main tabs are on the stack (a user is signed in and past the login screen).
+    bool isSignedIn() const;
+    // The app's name and version, in a box over the window.
+    void showAbout();
     // A link opened from outside (the command line or a second start): a sign-in link of the
     // app's scheme signs in with its hash.
     bool openLink(const std::string& url);
@@ -126,6 +135,9 @@ public:
     SettingsScreens& settings() const { return *settings_; }
 
 private:
+    // The window's menu bar and status bar, once the stack exists.
+    void installWindowParts();
+
     SignInScreensDependencies signInDependencies();
     TabScreen makePlaceholderTab(TabContentType kind);
     TabScreen makeWorkListTab(TabContentType kind);
@@ -144,7 +156,8 @@ private:
     std::map<TabContentType, TabScreenFactory> tabScreens_;
     std::unique_ptr<IconFontLoader> icons_;
     std::unique_ptr<DeeplinkHandler> deeplinks_;
-    std::shared_ptr<ConnectionBanner> banner_;
+    std::shared_ptr<WindowStatusSource> status_;
+    QPointer<WindowMenus> menus_;
     bool wasInactive_ = false;
     std::shared_ptr<NavigationController> navigation_;
     std::unique_ptr<SignInScreens> signInScreens_;

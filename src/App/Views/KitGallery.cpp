@@ -1,5 +1,9 @@
 #include "KitGallery.hpp"
 
+#include "App/Views/MainTabViewController.hpp"
+#include "App/Views/NavigationColumn.hpp"
+#include "App/Views/SwipableTabBar.hpp"
+#include "App/Views/WindowStatusBar.hpp"
 #include "Commons/Views/ActionSheetTableViewCell.hpp"
 #include "Commons/Views/ActionSheetViewController.hpp"
 #include "Commons/Views/ActivityIndicatorView.hpp"
@@ -544,6 +548,63 @@ void buildDialogs(QWidget& page, ViewController& screen, Keep&, const KitGallery
     column->addStretch();
 }
 
+// The window's frame: the tabs as the column shows them, with their titles and as icons alone
+// (the second tab chosen, the third with its badge), the bar of a narrow window, and the status
+// bar while all is well and while the server does not answer.
+void buildWindow(QWidget& page, ViewController&, Keep&, const KitGalleryResources& resources)
+{
+    const Localization& texts = resources.texts;
+    auto* column = new QVBoxLayout(&page);
+    column->setContentsMargins(0, 8, 0, 16);
+    column->setSpacing(12);
+    const auto title = [&](TabContentType kind) {
+        switch (kind) {
+        case TabContentType::monitoring:
+            return text(texts, "UNITS_TAB");
+        case TabContentType::map:
+            return text(texts, "MAPS");
+        case TabContentType::notifications:
+            return text(texts, "NOTIFICATIONS");
+        default:
+            return text(texts, "SETTINGS");
+        }
+    };
+    std::vector<TabBarItem> items;
+    for (const auto kind : {TabContentType::monitoring, TabContentType::map, TabContentType::notifications,
+                            TabContentType::settings})
+        items.push_back(tabBarItem(kind, title(kind), resources.icons, themeColor(resources)));
+    auto* labelled = new NavigationColumn;
+    auto* iconsOnly = new NavigationColumn;
+    iconsOnly->setTitlesShown(false);
+    for (auto* navigation : {labelled, iconsOnly}) {
+        navigation->setItems(items, 1);
+        navigation->setBadgeVisible(true, 2);
+        navigation->onTabSelect = [navigation](int index) { navigation->select(index); };
+        navigation->setFixedHeight(4 * (TabBarButton::rowHeight + 2) + 16);
+    }
+    column->addWidget(row({labelled, iconsOnly}, 24));
+    auto* bar = new SwipableTabBar;
+    bar->setItems(items, 1);
+    bar->setBadgeVisible(true, 2);
+    bar->onTabSelect = [bar](int index) { bar->select(index); };
+    column->addWidget(bar);
+
+    WindowStatusFacts facts;
+    facts.isSignedIn = true;
+    facts.userName = "demo";
+    facts.pollAge = 4;
+    facts.unitsShown = 48;
+    facts.unitsMonitored = 50;
+    for (const bool troubled : {false, true}) {
+        facts.trouble = troubled ? texts.text("SERVER_NOT_ANSWERING") : std::string();
+        auto* status = new WindowStatusBar(texts);
+        status->setSizeGripEnabled(false);
+        status->display(windowStatus(facts, texts));
+        column->addWidget(status);
+    }
+    column->addStretch();
+}
+
 Builder builder(KitGalleryPage page)
 {
     switch (page) {
@@ -555,6 +616,8 @@ Builder builder(KitGalleryPage page)
         return buildPickers;
     case KitGalleryPage::dialogs:
         return buildDialogs;
+    case KitGalleryPage::window:
+        return buildWindow;
     }
     return buildComponents;
 }
@@ -625,6 +688,8 @@ QString kitGalleryPageTitle(KitGalleryPage page, const Localization& texts)
         return text(texts, "KIT_GALLERY_PICKERS");
     case KitGalleryPage::dialogs:
         return text(texts, "KIT_GALLERY_DIALOGS");
+    case KitGalleryPage::window:
+        return text(texts, "KIT_GALLERY_WINDOW");
     }
     return {};
 }

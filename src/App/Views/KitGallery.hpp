@@ -20,11 +20,13 @@ enum class KitGalleryPage {
     components,
     cells,
     pickers,
-    dialogs
+    dialogs,
+    window // the window's frame: the tabs' navigation and the status bar
 };
 
 inline constexpr KitGalleryPage kitGalleryPages[] = {KitGalleryPage::components, KitGalleryPage::cells,
-                                                     KitGalleryPage::pickers, KitGalleryPage::dialogs};
+                                                     KitGalleryPage::pickers, KitGalleryPage::dialogs,
+                                                     KitGalleryPage::window};
 
 QString kitGalleryPageTitle(KitGalleryPage page, const Localization& texts);
 

@@ -1,18 +1,20 @@
 #include "MainTabViewController.hpp"
 
 #include "Commons/Views/Theme.hpp"
+#include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/IconFontCode.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QGridLayout>
 #include <QKeySequence>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QSvgRenderer>
 #include <QUrl>
-#include <QVBoxLayout>
 #include <QWidget>
 
 #include <spdlog/spdlog.h>
@@ -42,30 +44,69 @@ void MainTabViewController::viewDidLoad()
 
 void MainTabViewController::setupInitialState()
 {
-    auto* layout = new QVBoxLayout(view());
+    auto* layout = new QGridLayout(view());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // The content comes first among the children, as before the column: what assistive
+    // technologies and the Tab key meet first, and what a search by name finds before a tab
+    // of the same name.
     contentView_ = new QWidget(view());
     contentView_->setObjectName(QStringLiteral("tabContent"));
     contentLayout_ = new QStackedLayout(contentView_);
     contentLayout_->setContentsMargins(0, 0, 0, 0);
+    column_ = new NavigationColumn(view());
+    column_->onTabSelect = [this](int index) { tabSelected(index); };
     tabBar_ = new SwipableTabBar(view());
     tabBar_->onTabSelect = [this](int index) { tabSelected(index); };
-    layout->addWidget(contentView_, 1);
-    layout->addWidget(tabBar_);
+    layout->addWidget(column_, 0, 0);
+    layout->addWidget(contentView_, 0, 1);
+    layout->addWidget(tabBar_, 1, 0, 1, 2);
+    layout->setColumnStretch(1, 1);
+    layout->setRowStretch(0, 1);
+    applyForm(navigationForm(view()->width()));
+    installEventHandler(*view(), [this](QEvent& event) {
+        if (event.type() == QEvent::Resize)
+            applyForm(navigationForm(static_cast<QResizeEvent&>(event).size().width()));
+        return false;
+    });
     installShortcuts();
+}
+
+MainTabViewController::NavigationForm MainTabViewController::navigationForm(int width)
+{
+    if (width < columnFromWidth)
+        return NavigationForm::bar;
+    return width < titlesFromWidth ? NavigationForm::iconColumn : NavigationForm::labelledColumn;
+}
+
+void MainTabViewController::applyForm(NavigationForm form)
+{
+    const bool wasBar = form_ == NavigationForm::bar;
+    const bool focused = tabBar() && tabBar()->isAncestorOf(QApplication::focusWidget());
+    const int focusedIndex = [&] {
+        const auto& buttons = tabBar()->buttons();
+        const auto at = std::find(buttons.begin(), buttons.end(), QApplication::focusWidget());
+        return at == buttons.end() ? selectedIndex_ : static_cast<int>(at - buttons.begin());
+    }();
+    form_ = form;
+    column_->setTitlesShown(form == NavigationForm::labelledColumn);
+    column_->setVisible(form != NavigationForm::bar);
+    tabBar_->setVisible(form == NavigationForm::bar);
+    // The keyboard stays on its tab when the other form takes over.
+    if (focused && wasBar != (form == NavigationForm::bar) &&
+        focusedIndex < static_cast<int>(tabBar()->buttons().size()))
+        tabBar()->buttons()[static_cast<std::size_t>(focusedIndex)]->setFocus(Qt::OtherFocusReason);
+}
+
+TabNavigation* MainTabViewController::tabBar() const
+{
+    if (form_ == NavigationForm::bar)
+        return tabBar_;
+    return column_;
 }
 
 void MainTabViewController::installShortcuts()
 {
-    for (int i = 0; i < 9; ++i) {
-        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_1 + i)), view());
-        shortcut->setContext(Qt::WindowShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, view(), [this, i] {
-            if (i < static_cast<int>(screens_.size()))
-                tabSelected(i);
-        });
-    }
     const auto step = [this](int delta) {
         const int count = static_cast<int>(screens_.size());
         if (count > 0)
@@ -112,9 +153,12 @@ void MainTabViewController::reloadTabBar()
         selected_.reset();
     if (!items.empty()) {
         tabBar_->setItems(items, index);
+        column_->setItems(items, index);
         for (int i = 0; i < static_cast<int>(screens_.size()); ++i)
-            if (auto badge = badges_.find(screens_[i].kind); badge != badges_.end())
+            if (auto badge = badges_.find(screens_[i].kind); badge != badges_.end()) {
                 tabBar_->setBadgeVisible(badge->second, i);
+                column_->setBadgeVisible(badge->second, i);
+            }
     }
     setSelectedIndex(index);
 }
@@ -123,8 +167,10 @@ void MainTabViewController::setTabBadgeVisible(TabContentType kind, bool visible
 {
     badges_[kind] = visible;
     for (int i = 0; i < static_cast<int>(screens_.size()); ++i)
-        if (screens_[i].kind == kind && tabBar_)
+        if (screens_[i].kind == kind && tabBar_) {
             tabBar_->setBadgeVisible(visible, i);
+            column_->setBadgeVisible(visible, i);
+        }
 }
 
 void MainTabViewController::setSelectedIndex(int index)
@@ -159,6 +205,7 @@ void MainTabViewController::showSelectedTab(int previousIndex)
     if (appeared_)
         next->viewDidAppear();
     tabBar_->select(selectedIndex_);
+    column_->select(selectedIndex_);
     const std::string title = screens_[selectedIndex_].item.title.toStdString();
     if (QWidget* window = view()->window(); window && window != view())
         window->setWindowTitle(windowTitle(screens_[selectedIndex_].item.title));
@@ -171,11 +218,12 @@ void MainTabViewController::tabSelected(int index)
 {
     if (output_ && !output_->shouldSelectTab(index)) {
         tabBar_->select(selectedIndex_);
+        column_->select(selectedIndex_);
         return;
     }
     setSelectedIndex(index);
-    if (selected_ && selected_->isViewLoaded() && tabBar_->buttons().size() > std::size_t(index))
-        tabBar_->buttons()[index]->setFocus(Qt::TabFocusReason);
+    if (selected_ && selected_->isViewLoaded() && tabBar()->buttons().size() > std::size_t(index))
+        tabBar()->buttons()[index]->setFocus(Qt::TabFocusReason);
 }
 
 void MainTabViewController::openOutside(const std::string& url)
@@ -208,8 +256,8 @@ void MainTabViewController::viewDidAppear()
     appeared_ = true;
     // The keyboard starts in the tabs: on the selected tab's button.
     QWidget* focus = QApplication::focusWidget();
-    if ((!focus || !view()->isAncestorOf(focus)) && selectedIndex_ < static_cast<int>(tabBar_->buttons().size()))
-        tabBar_->buttons()[selectedIndex_]->setFocus(Qt::OtherFocusReason);
+    if ((!focus || !view()->isAncestorOf(focus)) && selectedIndex_ < static_cast<int>(tabBar()->buttons().size()))
+        tabBar()->buttons()[selectedIndex_]->setFocus(Qt::OtherFocusReason);
     if (selected_)
         selected_->viewDidAppear();
     if (QWidget* window = view()->window(); window && selectedIndex_ < static_cast<int>(screens_.size()))

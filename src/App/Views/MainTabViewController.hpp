@@ -1,6 +1,7 @@
 #pragma once
 
 #include "App/MainTabModule.hpp"
+#include "App/Views/NavigationColumn.hpp"
 #include "App/Views/SwipableTabBar.hpp"
 #include "Commons/Views/ViewController.hpp"
 
@@ -25,10 +26,10 @@ struct TabScreen {
     TabBarItem item;
 };
 
-// The container of the main tabs: the selected tab's screen above the tab bar. It owns the
-// tab screens; Ctrl+1 … Ctrl+9 select the tabs in bar order and Ctrl+Tab / Ctrl+Shift+Tab
-// (or Ctrl+PgDown / Ctrl+PgUp) the next and previous one, each through the same check as a
-// click.
+// The container of the main tabs: the selected tab's screen beside the navigation column,
+// or in a narrow window above the tab bar. It owns the tab screens; Ctrl+Tab / Ctrl+Shift+Tab
+// (or Ctrl+PgDown / Ctrl+PgUp) select the next and previous tab through the same check as a
+// click (Ctrl+1 … Ctrl+9 are the window menu's, which calls `tabSelected`).
 class MainTabViewController final : public ViewController, public MainTabViewInput {
 public:
     MainTabViewController();
@@ -47,9 +48,24 @@ public:
     const std::vector<TabScreen>& tabScreens() const { return screens_; }
     void setTabScreens(std::vector<TabScreen> screens);
 
-    SwipableTabBar* tabBar() const { return tabBar_; }
-    // The badge of the tab of that kind, kept when the tabs are reloaded or reordered and
-    // shown again when a hidden tab comes back.
+    // The window's width from which the tabs are a column at the side rather than a bar at
+    // the bottom, and from which the column shows the tabs' titles beside their icons.
+    static constexpr int columnFromWidth = 720;
+    static constexpr int titlesFromWidth = 960;
+    enum class NavigationForm {
+        bar,
+        iconColumn,
+        labelledColumn
+    };
+    static NavigationForm navigationForm(int width);
+    NavigationForm form() const { return form_; }
+
+    // The tabs' navigation the window shows: the column, or in a narrow window the bar.
+    TabNavigation* tabBar() const;
+    NavigationColumn* navigationColumn() const { return column_; }
+    SwipableTabBar* bottomBar() const { return tabBar_; }
+    // The badge of the tab of that kind, in both forms, kept when the tabs are reloaded or
+    // reordered and shown again when a hidden tab comes back.
     void setTabBadgeVisible(TabContentType kind, bool visible);
     std::shared_ptr<ViewController> selectedViewController() const { return selected_; }
     // A click on the tab, or its shortcut.
@@ -70,6 +86,7 @@ private:
     void reloadTabBar();
     void showSelectedTab(int previousIndex);
     void installShortcuts();
+    void applyForm(NavigationForm form);
 
     std::shared_ptr<MainTabPresenter> output_;
     std::vector<TabScreen> screens_;
@@ -80,6 +97,8 @@ private:
     QWidget* contentView_ = nullptr;
     QStackedLayout* contentLayout_ = nullptr;
     SwipableTabBar* tabBar_ = nullptr;
+    NavigationColumn* column_ = nullptr;
+    NavigationForm form_ = NavigationForm::labelledColumn;
     std::map<TabContentType, bool> badges_;
 };
 

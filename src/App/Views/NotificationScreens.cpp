@@ -1,6 +1,8 @@
 // First: its header names a member `emit`, which the Qt headers define away.
 #include "App/Views/NotificationScreens.hpp"
 
+#include "Base/Json.hpp"
+
 #include "App/AppServices.hpp"
 #include "App/MainTabModule.hpp"
 #include "App/Views/MapsEnvironment.hpp"
@@ -25,6 +27,7 @@
 #include "Notifications/Views/NotificationsViewController.hpp"
 #include "Notifications/Views/ParameterMessageListViewController.hpp"
 #include "Notifications/Views/ParameterMessageSettingsViewController.hpp"
+#include "Notifications/Views/RuleWizard.hpp"
 #include "Notifications/Views/SingleSelectionListViewController.hpp"
 #include "Platform/Analytics/AnalyticsProvider.hpp"
 #include "Platform/ConfigManager.hpp"
@@ -169,24 +172,33 @@ private:
     std::weak_ptr<EditNotificationModuleOutput> settingsOutput_;
 };
 
-// Pops one step's screen when it is on top.
+// Takes one step's screen away when it is on top: off the new rule's wizard when it is one of
+// its steps, else off the app's stack.
 class StepCloser {
 public:
-    StepCloser(std::weak_ptr<ViewController> screen, std::function<std::shared_ptr<NavigationController>()> navigation)
-        : screen_(std::move(screen)), navigation_(std::move(navigation))
+    StepCloser(std::weak_ptr<ViewController> screen, std::function<std::shared_ptr<NavigationController>()> navigation,
+               std::weak_ptr<WizardViewController> wizard = {})
+        : screen_(std::move(screen)), navigation_(std::move(navigation)), wizard_(std::move(wizard))
     {
     }
     void close() const
     {
-        auto navigation = navigation_ ? navigation_() : nullptr;
         auto screen = screen_.lock();
-        if (navigation && screen && navigation->topViewController() == screen)
+        if (!screen)
+            return;
+        if (auto wizard = wizard_.lock()) {
+            wizard->popStep(*screen);
+            return;
+        }
+        auto navigation = navigation_ ? navigation_() : nullptr;
+        if (navigation && navigation->topViewController() == screen)
             navigation->popViewController(false);
     }
 
 private:
     std::weak_ptr<ViewController> screen_;
     std::function<std::shared_ptr<NavigationController>()> navigation_;
+    std::weak_ptr<WizardViewController> wizard_;
 };
 
 // The trigger kind choice's way on: the settings of a speed rule, the parameters of a
@@ -663,26 +675,61 @@ NotificationScreens::openUnitsStep(std::vector<std::int64_t> unitIds, std::vecto
 
 std::shared_ptr<ViewController> NotificationScreens::openCreation()
 {
-    return pushUnitsStep(std::nullopt, std::make_shared<AddNotificationTransferModel>(), {});
+    auto navigation = navigation_ ? navigation_() : nullptr;
+    auto over = navigation ? navigation->topViewController() : nullptr;
+    if (!over || over->presentedViewController())
+        return nullptr;
+    auto wizard = makeRuleWizard(services_.texts(), over->view()->window()->size());
+    wizard_ = wizard;
+    pushUnitsStep(std::nullopt, std::make_shared<AddNotificationTransferModel>(), {});
+    over->present(wizard, false);
+    return wizard;
+}
+
+bool NotificationScreens::canShowStep(bool inWizard) const
+{
+    if (inWizard)
+        return !wizard_.expired();
+    return navigation_ && navigation_();
+}
+
+void NotificationScreens::showStep(std::shared_ptr<ViewController> screen, bool inWizard, std::string key,
+                                   std::function<std::function<void()>()> whenLeft)
+{
+    if (inWizard) {
+        if (auto wizard = wizard_.lock())
+            wizard->pushStep(std::move(screen), std::move(key), std::move(whenLeft));
+        return;
+    }
+    if (auto navigation = navigation_ ? navigation_() : nullptr)
+        navigation->pushViewController(std::move(screen), false);
+}
+
+std::shared_ptr<ViewController> NotificationScreens::takeUpStep(const std::string& key)
+{
+    auto wizard = wizard_.lock();
+    return wizard && wizard->takeUp(key) ? wizard->currentStep() : nullptr;
 }
 
 std::shared_ptr<ViewController> NotificationScreens::pushUnitsStep(
     std::optional<std::vector<std::int64_t>> unitIds, std::shared_ptr<AddNotificationTransferModel> rule,
     std::weak_ptr<NotificationsItemsListModuleOutput> editor, std::vector<EditInfo> unresolved)
 {
-    auto navigation = navigation_ ? navigation_() : nullptr;
-    if (!navigation)
+    const bool inWizard = rule != nullptr;
+    if (!canShowStep(inWizard))
         return nullptr;
     auto screen = std::make_shared<NotificationsItemsListViewController>(services_.texts());
     auto presenter = std::make_shared<NotificationsItemsListPresenter>(
         services_.makeNotificationItemsInteractor(),
-        std::make_shared<NotificationsItemsListRouter>(weak_from_this(), StepCloser(screen, navigation_)),
+        std::make_shared<NotificationsItemsListRouter>(
+            weak_from_this(),
+            StepCloser(screen, navigation_, inWizard ? wizard_ : std::weak_ptr<WizardViewController>())),
         std::move(unitIds), std::move(rule));
     presenter->setView(screen->weakAs<NotificationsItemsListViewInput>());
     presenter->setModuleOutput(std::move(editor));
     presenter->setUnresolvedItems(std::move(unresolved));
     screen->output = presenter;
-    navigation->pushViewController(screen, false);
+    showStep(screen, inWizard);
     return screen;
 }
 
@@ -704,19 +751,21 @@ NotificationScreens::creationDependencies(std::shared_ptr<EditNotificationIntera
 std::shared_ptr<ViewController>
 NotificationScreens::openControlTypeChoice(std::shared_ptr<AddNotificationTransferModel> rule)
 {
-    auto navigation = navigation_ ? navigation_() : nullptr;
-    if (!navigation || !rule)
+    if (!rule || !canShowStep(true))
         return nullptr;
+    const std::string key = "kind";
+    if (auto kept = takeUpStep(key))
+        return kept;
     auto screen = std::make_shared<SingleSelectionListViewController>(services_.texts());
     auto interactor = services_.makeEditNotificationInteractor();
     auto presenter = std::make_shared<SingleSelectionListPresenter>(
         creationDependencies(interactor),
-        std::make_shared<SingleSelectionListRouter>(weak_from_this(), StepCloser(screen, navigation_)),
+        std::make_shared<SingleSelectionListRouter>(weak_from_this(), StepCloser(screen, navigation_, wizard_)),
         std::move(rule));
     presenter->setView(screen->weakAs<SingleSelectionListViewInput>());
     interactor->setOutput(presenter->creation());
     screen->output = presenter;
-    navigation->pushViewController(screen, false);
+    showStep(screen, true, key);
     return screen;
 }
 
@@ -738,15 +787,26 @@ NotificationScreens::pushSettingsStep(std::shared_ptr<AddNotificationTransferMod
                                       std::optional<UnitNotification::ControlType> controlType,
                                       std::optional<Json> settings, std::weak_ptr<EditNotificationModuleOutput> output)
 {
-    auto navigation = navigation_ ? navigation_() : nullptr;
-    if (!navigation)
+    const bool inWizard = rule != nullptr;
+    if (!canShowStep(inWizard))
         return nullptr;
+    // A new rule's settings step is kept for its kind (and a message parameter's for its
+    // parameter); its own switch of the speed kind is put back with it.
+    std::string key;
+    std::function<std::function<void()>()> whenLeft;
+    if (rule) {
+        key = "settings:" + std::string(rawValue(rule->controlType)) + ":" +
+              json::read(rule->controlTypeSettings, "param", json::text).value_or("");
+        whenLeft = [rule] { return [rule, kind = rule->controlType] { rule->controlType = kind; }; };
+        if (auto kept = takeUpStep(key))
+            return kept;
+    }
     auto screen = std::make_shared<ParameterMessageSettingsViewController>(services_.texts());
     auto interactor = services_.makeEditNotificationInteractor();
     ParameterMessageSettingsDependencies dependencies;
     dependencies.creation = creationDependencies(interactor);
-    dependencies.router =
-        std::make_shared<ParameterMessageSettingsRouter>(weak_from_this(), StepCloser(screen, navigation_));
+    dependencies.router = std::make_shared<ParameterMessageSettingsRouter>(
+        weak_from_this(), StepCloser(screen, navigation_, inWizard ? wizard_ : std::weak_ptr<WizardViewController>()));
     const auto user = services_.session().user();
     if (const auto account = user ? services_.dataStorage()->getResourceSync(user->bact) : std::nullopt)
         dependencies.accountMeasure = account->measure;
@@ -760,7 +820,7 @@ NotificationScreens::pushSettingsStep(std::shared_ptr<AddNotificationTransferMod
     if (presenter->creation())
         interactor->setOutput(presenter->creation());
     screen->output = presenter;
-    navigation->pushViewController(screen, false);
+    showStep(screen, inWizard, std::move(key), std::move(whenLeft));
     return screen;
 }
 
@@ -781,18 +841,29 @@ std::shared_ptr<ViewController> NotificationScreens::pushParameterMessageStep(
     std::shared_ptr<AddNotificationTransferModel> rule, std::optional<Json> settings,
     std::optional<std::vector<std::int64_t>> unitIds, std::weak_ptr<EditNotificationModuleOutput> output)
 {
-    auto navigation = navigation_ ? navigation_() : nullptr;
-    if (!navigation)
+    const bool inWizard = rule != nullptr;
+    if (!canShowStep(inWizard))
         return nullptr;
+    // The parameters listed are those of the units chosen.
+    std::string key;
+    if (rule) {
+        key = "parameters";
+        for (const auto id : rule->unitIds)
+            key += ":" + std::to_string(id);
+        if (auto kept = takeUpStep(key))
+            return kept;
+    }
     auto screen = std::make_shared<ParameterMessageListViewController>(services_.texts());
     auto presenter = std::make_shared<ParameterMessageListPresenter>(
         services_.makeParameterMessageListInteractor(),
-        std::make_shared<ParameterMessageListRouter>(weak_from_this(), StepCloser(screen, navigation_)),
+        std::make_shared<ParameterMessageListRouter>(
+            weak_from_this(),
+            StepCloser(screen, navigation_, inWizard ? wizard_ : std::weak_ptr<WizardViewController>())),
         std::move(rule), std::move(settings), std::move(unitIds));
     presenter->setView(screen->weakAs<ParameterMessageListViewInput>());
     presenter->setModuleOutput(std::move(output));
     screen->output = presenter;
-    navigation->pushViewController(screen, false);
+    showStep(screen, inWizard, std::move(key));
     return screen;
 }
 
@@ -801,6 +872,12 @@ void NotificationScreens::closeToRulesList()
     auto navigation = navigation_ ? navigation_() : nullptr;
     if (!navigation)
         return;
+    if (auto wizard = wizard_.lock()) {
+        wizard->close();
+        // The rules screen under the wizard reads its rules again, the new one among them.
+        if (auto rules = std::dynamic_pointer_cast<NotificationSettingsViewController>(navigation->topViewController()))
+            rules->viewWillAppear();
+    }
     auto stack = navigation->viewControllers();
     for (std::size_t index = 0; index < stack.size(); ++index)
         if (std::dynamic_pointer_cast<NotificationSettingsViewController>(stack[index])) {
@@ -816,9 +893,12 @@ std::shared_ptr<ViewController>
 NotificationScreens::openGeofenceStep(std::optional<Json> settings, std::weak_ptr<EditNotificationModuleOutput> output,
                                       std::shared_ptr<AddNotificationTransferModel> rule)
 {
-    auto navigation = navigation_ ? navigation_() : nullptr;
-    if (!navigation)
+    const bool inWizard = rule != nullptr;
+    if (!canShowStep(inWizard))
         return nullptr;
+    const std::string key = inWizard ? "geofences" : "";
+    if (auto kept = inWizard ? takeUpStep(key) : nullptr)
+        return kept;
     auto screen = std::make_shared<NotificationGeofencesViewController>(services_.texts());
     NotificationGeofencesDependencies dependencies;
     // The rows are sorted and folded on the notifications queue: thousands of geofences take a
@@ -863,13 +943,15 @@ NotificationScreens::openGeofenceStep(std::optional<Json> settings, std::weak_pt
     };
     auto presenter = std::make_shared<NotificationGeofencesPresenter>(
         std::move(dependencies),
-        std::make_shared<NotificationGeofencesRouter>(weak_from_this(), StepCloser(screen, navigation_)),
+        std::make_shared<NotificationGeofencesRouter>(
+            weak_from_this(),
+            StepCloser(screen, navigation_, inWizard ? wizard_ : std::weak_ptr<WizardViewController>())),
         std::move(settings), std::move(changed), std::move(rule));
     if (interactor)
         interactor->setOutput(presenter);
     presenter->setView(screen->weakAs<NotificationGeofencesViewInput>());
     screen->output = presenter;
-    navigation->pushViewController(screen, false);
+    showStep(screen, inWizard, key);
     return screen;
 }
 

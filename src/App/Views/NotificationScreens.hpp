@@ -23,6 +23,7 @@ class NavigationController;
 class NotificationTimeFormatter;
 class NotificationsPresenter;
 class ViewController;
+class WizardViewController;
 
 // The notifications tab and the details screen it opens, made over the app's services. The
 // tab's screen owns its presenter; the tab's module (what the main tabs reach: the unread
@@ -55,8 +56,9 @@ public:
     // `editor` hears the choice.
     std::shared_ptr<ViewController> openUnitsStep(std::vector<std::int64_t> unitIds, std::vector<EditInfo> unresolved,
                                                   std::weak_ptr<NotificationsItemsListModuleOutput> editor);
-    // The steps of a new rule, over the rules screen: its units, its trigger kind, the kind's
-    // settings or message parameter; each shares the rule being made.
+    // The steps of a new rule, in its wizard over the rules screen: its units, its trigger kind,
+    // the kind's settings or message parameter; each shares the rule being made. Opening the
+    // wizard returns it.
     std::shared_ptr<ViewController> openCreation();
     std::shared_ptr<ViewController> openControlTypeChoice(std::shared_ptr<AddNotificationTransferModel> rule);
     std::shared_ptr<ViewController> openSettingsStep(std::shared_ptr<AddNotificationTransferModel> rule);
@@ -66,7 +68,8 @@ public:
                                                      std::weak_ptr<EditNotificationModuleOutput> output);
     std::shared_ptr<ViewController> openParameterMessageStep(Json settings, std::vector<std::int64_t> unitIds,
                                                              std::weak_ptr<EditNotificationModuleOutput> output);
-    // Back to the rules screen, every step over it gone; nothing moves without one.
+    // Back to the rules screen, the new rule's wizard or every step over it gone; nothing moves
+    // without one.
     void closeToRulesList();
     // The geofence step: of an existing rule (its settings; `output` hears them back) or of a
     // new one (the rule being made; the step makes it).
@@ -80,6 +83,13 @@ private:
                                                                    EditNotificationMode mode);
     NotificationCreationDependencies
     creationDependencies(std::shared_ptr<EditNotificationInteractorInput> interactor) const;
+    // A new rule's steps show in its wizard (`inWizard`), an existing rule's on the app's stack;
+    // false when there is none to show them in.
+    bool canShowStep(bool inWizard) const;
+    void showStep(std::shared_ptr<ViewController> screen, bool inWizard, std::string key = {},
+                  std::function<std::function<void()>()> whenLeft = {});
+    // The wizard's step kept under `key` after a Back, shown again; none when there is none.
+    std::shared_ptr<ViewController> takeUpStep(const std::string& key);
     std::shared_ptr<ViewController> pushUnitsStep(std::optional<std::vector<std::int64_t>> unitIds,
                                                   std::shared_ptr<AddNotificationTransferModel> rule,
                                                   std::weak_ptr<NotificationsItemsListModuleOutput> editor,
@@ -97,6 +107,8 @@ private:
     MapsEnvironment& maps_;
     std::function<std::shared_ptr<NavigationController>()> navigation_;
     std::function<std::shared_ptr<MainTabViewController>()> mainTabs_;
+    // The wizard of the rule being made, while it is open.
+    std::weak_ptr<WizardViewController> wizard_;
     // One formatter serves every row and the details; main queue only.
     std::shared_ptr<NotificationTimeFormatter> formatter_;
 };

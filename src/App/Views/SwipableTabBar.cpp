@@ -1,6 +1,5 @@
 #include "SwipableTabBar.hpp"
 
-#include "Commons/Views/ImageDrawing.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Qt/QtColors.hpp"
@@ -16,13 +15,6 @@
 namespace fleet {
 
 namespace {
-
-void paintBadge(QPainter& painter, const QRectF& rect, const QColor& color)
-{
-    painter.setPen(QPen(Qt::white, 1.6));
-    painter.setBrush(color);
-    painter.drawEllipse(rect);
-}
 
 // The arrow at either end of a bar that pages: a chevron, and a badge dot when a badged
 // button lies out of view on its side.
@@ -56,7 +48,7 @@ protected:
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(chevron);
         if (badge_)
-            paintBadge(painter, QRectF(centre.x() + 1, centre.y() - 14, 10.6, 10.6), baseColor(*this));
+            paintTabBadge(painter, QRectF(centre.x() + 1, centre.y() - 14, 10.6, 10.6), baseColor(*this));
     }
 
 private:
@@ -66,90 +58,7 @@ private:
 
 } // namespace
 
-TabBarButton::TabBarButton(QWidget* parent) : QAbstractButton(parent)
-{
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-}
-
-void TabBarButton::setItem(const TabBarItem& item)
-{
-    item_ = item;
-    setText(item.title);
-    setAccessibleName(item.title);
-    setToolTip(item.title);
-    update();
-}
-
-void TabBarButton::setSelected(bool selected)
-{
-    selected_ = selected;
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
-    update();
-}
-
-void TabBarButton::setBadgeVisible(bool visible)
-{
-    badge_ = visible;
-    update();
-}
-
-void TabBarButton::setTitleVisible(bool visible)
-{
-    titleVisible_ = visible;
-    update();
-}
-
-QSize TabBarButton::sizeHint() const
-{
-    return {iconWidth + 16, SwipableTabBar::barHeight};
-}
-
-void TabBarButton::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
-}
-
-void TabBarButton::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.fillRect(rect(), Qt::white);
-
-    const QColor theme = baseColor(*this);
-    const QColor iconColor = selected_ ? theme : namedQColor("dark_gray_1");
-    const QColor titleColor = selected_ ? theme : namedQColor("dark_gray_2");
-    const QRectF icon((width() - iconWidth) / 2.0, 2, iconWidth, iconHeight);
-    if (!item_.icon.isNull()) {
-        const QImage image = tinted(item_.icon, iconColor);
-        QSizeF size = image.deviceIndependentSize();
-        size.scale(icon.size(), Qt::KeepAspectRatio);
-        const QRectF target(icon.center().x() - size.width() / 2, icon.center().y() - size.height() / 2, size.width(),
-                            size.height());
-        painter.drawImage(target, image);
-    }
-    if (titleVisible_) {
-        painter.setFont(systemFont(12));
-        painter.setPen(titleColor);
-        const QRectF titleRect(2, icon.bottom() + 2, width() - 4, height() - icon.bottom() - 2);
-        const QString shown = painter.fontMetrics().elidedText(item_.title, Qt::ElideMiddle, int(titleRect.width()));
-        painter.drawText(titleRect, Qt::AlignHCenter | Qt::AlignTop, shown);
-    }
-    if (badge_)
-        paintBadge(painter, QRectF(icon.right() - badgeSide, icon.top(), badgeSide, badgeSide), theme);
-    if (hasFocus()) {
-        painter.setPen(QPen(theme, 1.5, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 4, 4);
-    }
-}
-
-SwipableTabBar::SwipableTabBar(QWidget* parent) : QWidget(parent)
+SwipableTabBar::SwipableTabBar(QWidget* parent) : TabNavigation(parent)
 {
     setAccessibleName(QStringLiteral("Tabs"));
     setFixedHeight(barHeight);
@@ -196,7 +105,7 @@ void SwipableTabBar::setItems(const std::vector<TabBarItem>& items, int selected
     items_ = items;
 
     for (int j = 0; j < static_cast<int>(items_.size()); ++j) {
-        auto* button = new TabBarButton(content_);
+        auto* button = new TabBarButton(TabBarButton::Form::stacked, content_);
         button->setItem(items_[j]);
         button->setSelected(j == selectedIndex);
         connect(button, &QAbstractButton::clicked, this, [this, j] { buttonTapped(j); });

@@ -204,6 +204,7 @@ int main(int argc, char* argv[])
         qputenv("QT_XCB_GL_INTEGRATION", "none");
         qputenv("QT_QUICK_BACKEND", "software");
     }
+    fleet::MainWindow::letScreenReadersReadWebPages();
     QApplication app(argc, argv);
     fleet::MainWindow::chooseWebPageRenderer();
     fleet::AppController::limitQtPool();

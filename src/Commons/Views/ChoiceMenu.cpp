@@ -13,6 +13,7 @@
 #include <QStyleOptionMenuItem>
 
 #include <algorithm>
+#include <utility>
 
 namespace fleet {
 
@@ -225,6 +226,21 @@ void ChoiceMenu::keyPressEvent(QKeyEvent* event)
         return;
     }
     QMenu::keyPressEvent(event);
+}
+
+void ChoiceMenu::enterEvent(QEnterEvent* event)
+{
+    pointerInside_ = true;
+    QMenu::enterEvent(event);
+}
+
+void ChoiceMenu::leaveEvent(QEvent* event)
+{
+    // A menu opened by keys away from the pointer hears of a leave as its window maps; the row
+    // the keys made current stays until the pointer has been over the menu.
+    if (!std::exchange(pointerInside_, false))
+        return;
+    QMenu::leaveEvent(event);
 }
 
 void ChoiceMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const

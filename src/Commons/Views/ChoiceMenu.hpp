@@ -97,6 +97,8 @@ public:
 protected:
     void initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const override;
     void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void build();
@@ -108,6 +110,7 @@ private:
     std::vector<QAction*> actions_;
     bool chosen_ = false;
     bool quiet_ = false;
+    bool pointerInside_ = false;
 };
 
 // Menu text shows '&' as a mnemonic and a tab as a shortcut column; names from the server and

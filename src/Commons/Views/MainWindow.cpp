@@ -63,6 +63,12 @@ void MainWindow::chooseWebPageRenderer()
         qputenv("QT_QUICK_BACKEND", "software");
 }
 
+void MainWindow::letScreenReadersReadWebPages()
+{
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY"))
+        qputenv("QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY", "1");
+}
+
 bool MainWindow::webPagesDrawInSoftware()
 {
     return qEnvironmentVariable("QT_QUICK_BACKEND") == QLatin1String("software");

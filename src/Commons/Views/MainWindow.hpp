@@ -31,6 +31,10 @@ public:
     static void chooseWebPageRenderer();
     // Whether the web pages draw in software (chosen above, or by the user).
     static bool webPagesDrawInSoftware();
+    // Puts the web pages (the server's sign-in form) on the accessibility bus, which the web
+    // engine leaves them off on Linux unless asked. Called before the application is made, as
+    // the engine reads it once at its start; a value the user set is kept.
+    static void letScreenReadersReadWebPages();
     ~MainWindow() override;
 
     void setRootViewController(std::shared_ptr<ViewController> controller);

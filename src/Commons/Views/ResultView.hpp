@@ -3,7 +3,6 @@
 #include "View.hpp"
 
 #include "Commons/ResultViewState.hpp"
-#include "Network/DisplayConnectionManager.hpp"
 
 #include <QLabel>
 #include <QPointer>
@@ -35,29 +34,6 @@ protected:
 private:
     void layoutLabel();
     ResultViewState state_;
-};
-
-// The "no connection" banner the reachability service drives: a ResultView (info) 44 points
-// high that slides down from above the window's top over 0.5 s (easing out) and back up over
-// 0.5 s (easing in) before it is removed. It lies above every screen of the window. Main
-// queue only.
-class ConnectionBanner final : public ConnectionBannerView {
-public:
-    static constexpr int slideDurationMs = 500;
-
-    explicit ConnectionBanner(QWidget* window);
-    ~ConnectionBanner() override;
-
-    void showBanner(const std::string& text) override;
-    void hideBanner() override;
-    bool isShown() const { return !resultMessageView_.isNull(); }
-    ResultView* resultMessageView() const { return resultMessageView_; }
-
-private:
-    QPointer<QWidget> window_;
-    QPointer<ResultView> resultMessageView_;
-    // The window's top safe-area inset: none on a desktop.
-    qreal yOffset_ = 0;
 };
 
 } // namespace fleet

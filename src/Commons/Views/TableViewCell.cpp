@@ -2,6 +2,7 @@
 
 #include "Platform/Qt/QtColors.hpp"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace fleet {
@@ -107,6 +108,19 @@ void TableViewCell::layoutSeparators()
         const bool top = line->property(tagProperty).toInt() == topSeparatorTag;
         line->setGeometry(inset, top ? 0 : height() - 1, std::max(0, width() - inset), 1);
         line->raise();
+    }
+}
+
+void TableViewCell::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        event->accept();
+        return;
+    default:
+        View::keyPressEvent(event);
     }
 }
 

@@ -45,6 +45,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // Return, Enter and Space that a control in the row passes on end here: the table would take
+    // them for a choice of its current row.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void addSeparator(int tag, bool top, qreal leftInset);

@@ -82,7 +82,7 @@ class FAQDetailViewController final : public ViewController,
                                       public SafeAreaLayoutGuideViewProtocol<FAQDetailViewController> {
 public:
     FAQDetailViewController(const Localization& texts, FAQModel model, AnalyticsProvider* analytics)
-        : texts_(texts), faqModel(std::move(model)), analytics_(analytics)
+        : faqModel(std::move(model)), texts_(texts), analytics_(analytics)
     {
     }
     ~FAQDetailViewController() override;

@@ -100,7 +100,7 @@ void NotificationGeofencesViewController::showSegment(int segment)
 
 void NotificationGeofencesViewController::setSaveButtonHidden(bool hidden)
 {
-    headerView->saveButton->setVisible(!hidden);
+    showSaveButton(!hidden);
 }
 
 void NotificationGeofencesViewController::showNamePrompt(const std::string& title, const std::string& confirmTitle,

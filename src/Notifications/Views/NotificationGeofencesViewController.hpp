@@ -43,6 +43,11 @@ public:
     void showError(const std::string& text) override;
 
     void customSegmentedControl(CustomSegmentedControl&, int didSelectSegmentAt) override;
+    // As a step of the new rule's wizard: a checked geofence is an entry.
+    bool hasStepEntries() const override { return isStepComplete(); }
+
+    // As a wizard step the keyboard starts on the rows (Escape there is the wizard's).
+    QWidget* stepFocus() const override { return tableView; }
 
     QPointer<CustomSegmentedControl> segmentedControl;
     QPointer<TableView> tableView;

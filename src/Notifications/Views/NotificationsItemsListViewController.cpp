@@ -82,7 +82,7 @@ void NotificationsItemsListViewController::showSegment(int segment)
 
 void NotificationsItemsListViewController::setSaveButtonHidden(bool hidden)
 {
-    headerView->saveButton->setVisible(!hidden);
+    showSaveButton(!hidden);
 }
 
 void NotificationsItemsListViewController::customSegmentedControl(CustomSegmentedControl&, int segment)

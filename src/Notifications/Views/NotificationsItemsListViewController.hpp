@@ -17,7 +17,8 @@ class Localization;
 // The units and groups of a rule: the header (back, "NOTIFICATION_SELECT_UNITS", save for a new
 // rule), the search, the units/groups segments and the rows with their selection marks. A click,
 // Enter or Space toggles the current row, Ctrl+F goes to the search, Ctrl+S saves, Escape goes
-// back (handing the choice on). Main queue only.
+// back (handing the choice on). As the first step of a new rule's wizard, Enter is the wizard's
+// once a row is chosen. Main queue only.
 class NotificationsItemsListViewController final : public RuleSearchScreen<NotificationsItemsListPresenter>,
                                                    public NotificationsItemsListViewInput,
                                                    public CustomSegmentedControlDelegate,
@@ -37,6 +38,11 @@ public:
     void hideLoading() override { ViewLoaderContainer::hideLoading(); }
 
     void customSegmentedControl(CustomSegmentedControl&, int didSelectSegmentAt) override;
+    // As a step of the new rule's wizard: a chosen unit or group is an entry.
+    bool hasStepEntries() const override { return output && !output->selectedItems().empty(); }
+
+    // As a wizard step the keyboard starts on the rows (Escape there is the wizard's).
+    QWidget* stepFocus() const override { return tableView; }
 
     QPointer<CustomSegmentedControl> segmentedControl;
     QPointer<TableView> tableView;

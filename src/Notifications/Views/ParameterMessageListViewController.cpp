@@ -56,12 +56,19 @@ public:
     {
         auto& cell = table.dequeue<ParameterCell>(QString::fromLatin1(cellIdentifier), path);
         const auto& row = screen_.rows_.at(static_cast<std::size_t>(path.row));
-        cell.configure(QString::fromStdString(row.name), row.isSelected);
+        cell.configure(QString::fromStdString(row.name), row.isSelected || row.name == screen_.chosenName_);
         return cell;
     }
     void didSelectRow(TableView& table, IndexPath path) override
     {
         table.deselectRow(path);
+        if (screen_.wizard()) {
+            screen_.chosenName_ = screen_.rows_.at(static_cast<std::size_t>(path.row)).name;
+            table.reloadData();
+            table.setCurrentRow(path);
+            screen_.stepDidChange();
+            return;
+        }
         if (screen_.output)
             screen_.output->didSelectRow(static_cast<std::size_t>(path.row));
     }
@@ -119,16 +126,44 @@ void ParameterMessageListViewController::showRows(std::vector<ParameterMessageRo
         tableView->setCurrentRow(*current);
     else if (!rows_.empty())
         tableView->setCurrentRow({0, 0});
+    stepDidChange();
 }
 
 void ParameterMessageListViewController::setSaveButtonHidden(bool hidden)
 {
-    headerView->saveButton->setVisible(!hidden);
+    showSaveButton(!hidden);
 }
 
 void ParameterMessageListViewController::searchBarSearchButtonClicked(SearchBar&)
 {
     tableView->setFocus(Qt::OtherFocusReason);
+}
+
+namespace {
+
+std::optional<std::size_t> rowNamed(const std::vector<ParameterMessageRow>& rows, const std::string& name)
+{
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (!name.empty() && rows[i].name == name)
+            return i;
+    return std::nullopt;
+}
+
+} // namespace
+
+bool ParameterMessageListViewController::isStepComplete() const
+{
+    return rowNamed(rows_, chosenName_).has_value() || RuleScreen::isStepComplete();
+}
+
+void ParameterMessageListViewController::stepForward()
+{
+    if (!output)
+        return;
+    if (const auto row = rowNamed(rows_, chosenName_))
+        output->didSelectRow(*row);
+    else
+        output->didTapSave();
 }
 
 } // namespace fleet

@@ -17,7 +17,9 @@ class Localization;
 // The parameters the rule's units report: a header (back, "NOTIFICATION_PARAMETER_MESSAGE",
 // save while a name is typed), the search, and one row per parameter, the rule's own checked.
 // A click or Enter on a row chooses it; Return in the search ends the typing and goes to the
-// rows; Ctrl+F goes to the search, Ctrl+S saves the typed name, Escape goes back. Main queue.
+// rows; Ctrl+F goes to the search, Ctrl+S saves the typed name, Escape goes back. As a step of
+// the new rule's wizard a click, Enter or Space checks a row and the wizard's Next goes on with
+// it (with the typed name while none is checked among the rows shown). Main queue.
 class ParameterMessageListViewController final : public RuleSearchScreen<ParameterMessageListPresenter>,
                                                  public ParameterMessageListViewInput,
                                                  public ViewLoaderContainer {
@@ -37,6 +39,14 @@ public:
 
     void searchBarSearchButtonClicked(SearchBar&) override;
 
+    // WizardStep
+    bool isStepComplete() const override;
+    bool hasStepEntries() const override { return !chosenName_.empty() || RuleScreen::isStepComplete(); }
+    void stepForward() override;
+
+    // As a wizard step the keyboard starts on the rows (Escape there is the wizard's).
+    QWidget* stepFocus() const override { return tableView; }
+
     QPointer<TableView> tableView;
     const std::vector<ParameterMessageRow>& rows() const { return rows_; }
 
@@ -48,6 +58,8 @@ private:
 
     std::shared_ptr<Source> source_;
     std::vector<ParameterMessageRow> rows_;
+    // The parameter checked as a step of the wizard.
+    std::string chosenName_;
 };
 
 } // namespace fleet

@@ -117,12 +117,14 @@ public:
 
     void fromToCell(FromToTableViewCell& cell, const std::vector<std::string>& texts) override
     {
+        screen_.edited_ = true;
         if (auto* fields =
                 dynamic_cast<NotificationFromToTableCellController*>(controller(cell.property("row").toInt())))
             fields->fromToCellDidChangeValues(texts);
     }
     void cell(TableViewCell& cell, const std::string& chosen) override
     {
+        screen_.edited_ = true;
         if (auto* choice =
                 dynamic_cast<NotificationChoiceTableCellController*>(controller(cell.property("row").toInt())))
             choice->didChooseValue(chosen);
@@ -215,11 +217,12 @@ void ParameterMessageSettingsViewController::setHeaderTitle(const std::string& t
     headerView->titleLabel->setText(shown);
     view()->setAccessibleName(shown);
     tableView->setAccessibleName(shown);
+    stepDidChange();
 }
 
 void ParameterMessageSettingsViewController::setSaveButtonHidden(bool hidden)
 {
-    headerView->saveButton->setVisible(!hidden);
+    showSaveButton(!hidden);
 }
 
 void ParameterMessageSettingsViewController::showChoice(std::vector<std::string> titles, const std::string&,
@@ -227,8 +230,11 @@ void ParameterMessageSettingsViewController::showChoice(std::vector<std::string>
 {
     auto answer = std::make_shared<std::function<void(std::optional<std::size_t>)>>(std::move(completion));
     std::vector<ChoiceRow> rows;
+    auto screen = weakAs<ParameterMessageSettingsViewController>();
     for (std::size_t index = 0; index < titles.size(); ++index)
-        rows.emplace_back(QString::fromStdString(titles[index]), [answer, index] {
+        rows.emplace_back(QString::fromStdString(titles[index]), [screen, answer, index] {
+            if (auto shown = screen.lock())
+                shown->edited_ = true;
             if (*answer)
                 (*answer)(index);
         });

@@ -45,6 +45,9 @@ public:
     void hideLoading() override { ViewLoaderContainer::hideLoading(); }
     void showError(const std::string& text) override;
 
+    // As a step of the new rule's wizard: a typed value or a changed choice is an entry.
+    bool hasStepEntries() const override { return edited_; }
+
     QPointer<TableView> tableView;
     QPointer<ResultView> errorView;
     const std::shared_ptr<ParameterMessageSettingsRows>& rows() const { return rows_; }
@@ -59,6 +62,7 @@ private:
     std::shared_ptr<ParameterMessageSettingsRows> rows_;
     std::weak_ptr<ActionSheetViewController> choice_;
     int chosenRow_ = -1;
+    bool edited_ = false;
 };
 
 } // namespace fleet

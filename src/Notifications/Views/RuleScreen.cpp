@@ -149,7 +149,7 @@ void addSaveShortcut(QWidget& root, QPointer<HeaderView> header, std::function<v
     auto* shortcut = new QShortcut(QKeySequence::Save, &root);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(shortcut, &QShortcut::activated, &root, [header, save = std::move(save)] {
-        if (header && header->saveButton->isVisible())
+        if (header && !header->saveButton->isHidden())
             save();
     });
 }

@@ -5,6 +5,7 @@
 #include "Commons/Views/SearchBar.hpp"
 #include "Commons/Views/TableView.hpp"
 #include "Commons/Views/ViewController.hpp"
+#include "Commons/Views/WizardViewController.hpp"
 
 #include <QPointer>
 #include <QString>
@@ -59,15 +60,17 @@ void reloadMarkedRows(TableView& table, std::size_t count, const std::function<b
 
 // Ctrl+F: the focus to the search field.
 void addFindShortcut(QWidget& root, QPointer<SearchBar> bar);
-// Ctrl+S: `save` while the header shows its save button.
+// Ctrl+S: `save` while the header's save button is on (in a wizard the whole header is hidden).
 void addSaveShortcut(QWidget& root, QPointer<HeaderView> header, std::function<void()> save);
 
 } // namespace rulescreen
 
 // What every rule screen hands its presenter alike: the header's back and Escape go back, its
-// save saves (for a presenter that saves).
+// save saves (for a presenter that saves). A screen shown as a step of the new rule's wizard
+// has no header of its own: the wizard's Next is its save, its Back the header's back, and
+// Escape goes to the wizard, which asks before it drops what was entered.
 template <class Presenter>
-class RuleScreen : public ViewController, public HeaderViewDelegate {
+class RuleScreen : public ViewController, public HeaderViewDelegate, public WizardStep {
 public:
     std::shared_ptr<Presenter> output;
     QPointer<HeaderView> headerView;
@@ -84,6 +87,23 @@ public:
                 output->didTapSave();
     }
     void cancelFromKeyboard() override
+    {
+        if (auto shownIn = wizard())
+            shownIn->cancelFromKeyboard();
+        else if (output)
+            output->didTapBack();
+    }
+
+    // WizardStep: the header's title, and its save shown, is the step's heading and completeness.
+    QString stepTitle() const override { return headerView ? headerView->titleLabel->text() : QString(); }
+    bool isStepComplete() const override { return headerView && !headerView->saveButton->isHidden(); }
+    bool hasStepEntries() const override { return false; }
+    void stepForward() override
+    {
+        if (headerView)
+            didPressSaveButton(*headerView);
+    }
+    void stepBack() override
     {
         if (output)
             output->didTapBack();
@@ -106,7 +126,14 @@ protected:
         QWidget& root = *view();
         auto& column = rulescreen::makeColumn(root, background, look.title);
         headerView = rulescreen::addHeader(column, root, texts_, weakAs<HeaderViewDelegate>(), look);
+        headerView->setVisible(!wizard());
         return column;
+    }
+    // The header's save button shown or hidden, as the wizard reads it.
+    void showSaveButton(bool shown)
+    {
+        headerView->saveButton->setVisible(shown);
+        stepDidChange();
     }
     // Ctrl+S as the header's save button.
     void addSaveShortcut()

@@ -23,10 +23,19 @@ public:
         cell.textLabel->setText(title);
         setTextColor(*cell.textLabel, namedQColor("dark_gray_5"));
         cell.setAccessibleName(title);
+        // In the wizard the kind marked shows highlighted until Next goes on with it.
+        cell.setSelectionStyle(screen_.wizard() ? TableViewCell::SelectionStyle::defaultStyle
+                                                : TableViewCell::SelectionStyle::none);
         return cell;
     }
     void didSelectRow(TableView& table, IndexPath path) override
     {
+        // In the wizard the row stays selected, the choice Next goes on with.
+        if (screen_.wizard()) {
+            screen_.chosen_ = static_cast<std::size_t>(path.row);
+            screen_.stepDidChange();
+            return;
+        }
         table.deselectRow(path);
         if (screen_.output)
             screen_.output->didSelectRow(static_cast<std::size_t>(path.row));
@@ -69,9 +78,27 @@ void SingleSelectionListViewController::show(const std::string& title, const std
     view()->setAccessibleName(shown);
     tableView->setAccessibleName(shown);
     tableView->reloadData();
+    if (chosen_ && *chosen_ >= values_.size())
+        chosen_.reset();
+    if (chosen_)
+        tableView->selectRow({0, static_cast<int>(*chosen_)});
     if (!values_.empty())
-        tableView->setCurrentRow({0, 0});
+        tableView->setCurrentRow({0, chosen_ ? static_cast<int>(*chosen_) : 0});
     tableView->setFocus(Qt::OtherFocusReason);
+    stepDidChange();
+}
+
+void SingleSelectionListViewController::stepForward()
+{
+    if (chosen_ && output)
+        output->didSelectRow(*chosen_);
+}
+
+std::optional<UnitNotification::ControlType> SingleSelectionListViewController::chosenKind() const
+{
+    if (!chosen_ || *chosen_ >= values_.size())
+        return std::nullopt;
+    return controlTypeFromLocalizedTitle(values_[*chosen_], texts_);
 }
 
 void SingleSelectionListViewController::showNamePrompt(const std::string& title, const std::string& confirmTitle,

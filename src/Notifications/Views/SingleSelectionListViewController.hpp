@@ -17,9 +17,10 @@ namespace fleet {
 class Localization;
 
 // The trigger kinds of a new rule: a header (back, "NOTIFICATION_TRIGGER_TYPE") over one row
-// per kind. A click or Enter on a row chooses it, the arrows move, Escape goes back. The name
-// prompt and the event question of an alarm rule are modal dialogs; a refused creation shows
-// the server's reason under the header. Main queue only.
+// per kind. A click or Enter on a row chooses it, the arrows move, Escape goes back. As a step of
+// the new rule's wizard the row chosen stays marked and the wizard's Next (or Enter once a row
+// is chosen) goes on with it. The name prompt and the event question of an alarm rule are modal
+// dialogs; a refused creation shows the server's reason under the header. Main queue only.
 class SingleSelectionListViewController final : public RuleScreen<SingleSelectionListPresenter>,
                                                 public SingleSelectionListViewInput,
                                                 public ViewLoaderContainer {
@@ -41,15 +42,26 @@ public:
     void hideLoading() override { ViewLoaderContainer::hideLoading(); }
     void showError(const std::string& text) override;
 
+    // WizardStep
+    bool isStepComplete() const override { return chosen_.has_value(); }
+    bool hasStepEntries() const override { return chosen_.has_value(); }
+    void stepForward() override;
+
+    // As a wizard step the keyboard starts on the rows (Escape there is the wizard's).
+    QWidget* stepFocus() const override { return tableView; }
+
     QPointer<TableView> tableView;
     QPointer<ResultView> errorView;
     const std::vector<std::string>& values() const { return values_; }
+    // The kind marked as a step of the wizard, before the wizard goes on with it.
+    std::optional<UnitNotification::ControlType> chosenKind() const;
 
 private:
     class Rows;
 
     std::shared_ptr<Rows> rows_;
     std::vector<std::string> values_;
+    std::optional<std::size_t> chosen_;
 };
 
 } // namespace fleet

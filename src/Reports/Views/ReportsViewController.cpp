@@ -262,6 +262,11 @@ TableViewCell& ReportsViewController::cellForRow(TableView& table, IndexPath ind
         cell.setAreaNames(named("BEGIN_PERIOD", period.startDate, period.startTime),
                           named("END_PERIOD", period.endDate, period.endTime), text(texts_, "A11Y_PERIOD_PRESETS"));
         cell.setSelectionStyle(TableViewCell::SelectionStyle::none);
+        // Tab goes as the screen reads: from the rows to the period's controls, then Run report.
+        QWidget::setTabOrder(tableView.data(), cell.startDateContentView.data());
+        QWidget::setTabOrder(cell.startDateContentView.data(), cell.endDateContentView.data());
+        QWidget::setTabOrder(cell.endDateContentView.data(), cell.moreImageContentView.data());
+        QWidget::setTabOrder(cell.moreImageContentView.data(), executionButton_);
         periodCell_ = &cell;
         return cell;
     }

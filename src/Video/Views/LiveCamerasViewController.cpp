@@ -1,5 +1,6 @@
 #include "Video/Views/LiveCamerasViewController.hpp"
 
+#include "Commons/Views/ChoiceMenu.hpp"
 #include "Commons/Views/KitText.hpp"
 #include "Commons/Views/Theme.hpp"
 #include "Commons/Views/ViewHelpers.hpp"
@@ -183,9 +184,16 @@ void LiveCamerasViewController::layoutTiles()
         mapView->setGeometry(0, 0, root->width(), VideoUnitMap::height);
     scrollArea->setGeometry(0, top, root->width(), std::max(0, root->height() - top));
     emptyLabel->setGeometry(16, top, std::max(0, root->width() - 32), std::max(0, root->height() - top));
+    if (isDesktopWidth(*root))
+        layoutDesktopGrid();
+    else
+        layoutPhoneGrid();
+}
+
+void LiveCamerasViewController::layoutPhoneGrid()
+{
     const int rows = static_cast<int>((tiles_.size() + 1) / 2);
     auto rowHeightFor = [](int width) {
-        // Wide windows give tiles more height than a phone's 105, near a camera's 16:9.
         return std::clamp(std::max(1, (width - gap) / 2) * 9 / 16, minimumRowHeight, 420);
     };
     int width = scrollArea->width();
@@ -193,6 +201,7 @@ void LiveCamerasViewController::layoutTiles()
         width -= scrollArea->verticalScrollBar()->sizeHint().width();
     const int tileWidth = std::max(1, (width - gap) / 2);
     const int rowHeight = rowHeightFor(width);
+    columns_ = tiles_.empty() ? 0 : std::min<int>(2, static_cast<int>(tiles_.size()));
     gridView->resize(width, std::max(0, rows * rowHeight + (rows - 1) * gap));
     for (std::size_t i = 0; i < tiles_.size(); ++i) {
         const int row = static_cast<int>(i / 2);
@@ -200,6 +209,43 @@ void LiveCamerasViewController::layoutTiles()
         tiles_[i]->setGeometry(column * (tileWidth + gap), row * (rowHeight + gap),
                                column == 0 ? tileWidth : width - tileWidth - gap, rowHeight);
     }
+}
+
+void LiveCamerasViewController::layoutDesktopGrid()
+{
+    const int count = static_cast<int>(tiles_.size());
+    const int width = scrollArea->width();
+    const int height = scrollArea->height();
+    // The column count that gives the largest 16:9 tiles with every tile in view.
+    int columns = 1;
+    int tileWidth = 0;
+    for (int candidate = 1; candidate <= count; ++candidate) {
+        const int rows = (count + candidate - 1) / candidate;
+        const int byWidth = (width - (candidate - 1) * gap) / candidate;
+        const int byHeight = (height - (rows - 1) * gap) / rows * 16 / 9;
+        const int fitted = std::min(byWidth, byHeight);
+        if (fitted > tileWidth) {
+            tileWidth = fitted;
+            columns = candidate;
+        }
+    }
+    // Too many cameras for that: as many columns of tiles of a readable size as fit, scrolled.
+    if (tileWidth < minimumTileWidth) {
+        const int scrolled = width - scrollArea->verticalScrollBar()->sizeHint().width();
+        columns = std::clamp((scrolled + gap) / (minimumTileWidth + gap), 1, std::max(1, count));
+        tileWidth = std::max(1, (scrolled - (columns - 1) * gap) / columns);
+    }
+    columns_ = count == 0 ? 0 : columns;
+    const int tileHeight = tileWidth * 9 / 16;
+    const int rows = count == 0 ? 0 : (count + columns - 1) / columns;
+    const int gridHeight = std::max(0, rows * tileHeight + (rows - 1) * gap);
+    // The grid stands in the middle of a width it does not fill.
+    const int left = std::max(0, (width - (columns * tileWidth + (columns - 1) * gap)) / 2);
+    const int top = 0;
+    gridView->resize(width, gridHeight);
+    for (int i = 0; i < count; ++i)
+        tiles_[static_cast<std::size_t>(i)]->setGeometry(
+            left + (i % columns) * (tileWidth + gap), top + (i / columns) * (tileHeight + gap), tileWidth, tileHeight);
 }
 
 void LiveCamerasViewController::openFullScreen(LiveVideoTile& tile)

@@ -97,18 +97,25 @@ void VideoFrameView::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), scaling_ == Scaling::fill ? namedQColor("dark_gray_5") : QColor(Qt::black));
     if (picture_.isNull())
         return;
-    const QSizeF size = picture_.size();
-    QSizeF scaled = size.scaled(QSizeF(this->size()),
-                                scaling_ == Scaling::fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
-    QRectF target(QPointF(0, 0), scaled);
-    target.moveCenter(QRectF(rect()).center());
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipRect(rect());
-    painter.drawImage(target, picture_);
+    painter.drawImage(pictureRect(), picture_);
+}
+
+QRectF VideoFrameView::pictureRect() const
+{
+    if (picture_.isNull())
+        return {};
+    const QSizeF scaled =
+        QSizeF(picture_.size())
+            .scaled(QSizeF(size()), scaling_ == Scaling::fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    QRectF target(QPointF(0, 0), scaled);
+    target.moveCenter(QRectF(rect()).center());
+    return target;
 }
 
 LiveVideoTile::LiveVideoTile(const Localization& texts, QWidget* parent)
-    : VideoFrameView(Scaling::fill, parent), texts_(texts)
+    : VideoFrameView(Scaling::fit, parent), texts_(texts)
 {
     setFocusPolicy(Qt::StrongFocus);
     titleLabel_ = new OutlinedLabel(this);

@@ -49,6 +49,8 @@ public:
     // Frames painted since the view was made (tests look at them).
     int framesShown() const { return frames_; }
     bool hasPicture() const { return !picture_.isNull(); }
+    // Where the last frame is drawn in the view (none without one).
+    QRectF pictureRect() const;
     void clearPicture();
 
 protected:
@@ -61,11 +63,11 @@ private:
     int frames_ = 0;
 };
 
-// One camera of the live grid: the picture, the camera's name over it, a play image while it
-// does not play and an indicator while its stream is being prepared. A click starts or stops
-// the camera, a double click (no click then) or Return opens it full screen, Space plays it.
-// A stream the service did not give, or that the player could not play, says so over the
-// picture with a button that tries again (`failed` tells the grid, which stops the camera).
+// One camera of the live grid: the picture whole (fitted, its aspect kept), the camera's name over it, a play image
+// while it does not play and an indicator while its stream is being prepared. A click starts or stops the camera, a
+// double click (no click then) or Return opens it full screen, Space plays it. A stream the service did not give, or
+// that the player could not play, says so over the picture with a button that tries again (`failed` tells the grid,
+// which stops the camera).
 class LiveVideoTile final : public VideoFrameView {
     Q_OBJECT
 public:

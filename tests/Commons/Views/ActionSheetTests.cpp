@@ -1,4 +1,5 @@
 #include "ViewsTestSupport.hpp"
+#include "WindowInput.hpp"
 
 #include "Commons/Views/ActionSheetTableViewCell.hpp"
 #include "Commons/Views/ActionSheetViewController.hpp"
@@ -273,6 +274,20 @@ TEST(ActionSheetMenu, TheKeysChooseSkippingADisabledRowAndEscapeOrCancelChooseNo
         EXPECT_EQ(f.chosen, c.chosen) << c.keys.size() << " keys, the last " << c.keys.back();
         EXPECT_TRUE(f.sheetGoneWhenChosen) << "the action ran while the menu was still up";
     }
+}
+
+// On a desktop the window system reports the pointer leaving a menu that opens away from it;
+// the row the keys made current must stay, or the first Return only picks a row.
+TEST(ActionSheetMenu, AMenuOpenedAwayFromThePointerTakesTheFirstReturnAfterTheWindowSystemsLeave)
+{
+    MenuFixture f;
+    f.open(ChoiceAnchor::below(*f.opener));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(f.menu()->windowHandle(), &leave);
+    EXPECT_EQ(f.menu()->activeAction(), f.menu()->rowActions()[0]);
+    test::press(Qt::Key_Return);
+    ASSERT_TRUE(test::waitFor([&] { return f.closed() && !f.chosen.empty(); })) << "the first Return chose nothing";
+    EXPECT_EQ(f.chosen, std::vector<QString>{QStringLiteral("Rename")});
 }
 
 TEST(ActionSheetMenu, AClickChoosesARowAndAClickOutsideClosesWithoutReachingWhatIsUnder)

@@ -209,34 +209,5 @@ TEST(ResultView, IsAsHighAsItsTextAndMarginsInTheColourOfItsState)
     }
 }
 
-TEST(ConnectionBanner, SlidesDownFromAboveTheWindowAndBackUp)
-{
-    test::setUpViews();
-    QWidget window;
-    window.resize(390, 844);
-    window.show();
-    ConnectionBanner banner(&window);
-    banner.hideBanner(); // none shown: nothing happens
-    banner.showBanner("No internet connection");
-    ResultView* view = banner.resultMessageView();
-    ASSERT_NE(view, nullptr);
-    EXPECT_TRUE(banner.isShown());
-    EXPECT_EQ(view->titleLabel->text(), QStringLiteral("No internet connection"));
-    EXPECT_EQ(view->accessibleName(), QStringLiteral("No internet connection"));
-    EXPECT_EQ(view->state(), ResultViewState::info);
-    EXPECT_EQ(view->size(), QSize(390, 44));
-    EXPECT_LT(view->y(), 0);
-    banner.showBanner("No internet connection"); // one banner at a time
-    EXPECT_EQ(window.findChildren<ResultView*>().size(), 1);
-    ASSERT_TRUE(test::waitFor([&] { return view->y() == 0; }));
-
-    QPointer<ResultView> gone = view;
-    banner.hideBanner();
-    EXPECT_EQ(banner.resultMessageView(), nullptr);
-    test::spin(250);
-    EXPECT_LT(gone->y(), 0);
-    ASSERT_TRUE(test::waitFor([&] { return gone.isNull(); }));
-}
-
 } // namespace
 } // namespace fleet

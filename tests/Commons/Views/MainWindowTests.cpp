@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <optional>
 
 using namespace fleet;
 using namespace std::chrono_literals;
@@ -95,4 +96,25 @@ TEST(MainWindow, ShowsAPhoneSizedWindowThatDrawsItsContent)
         }
     EXPECT_GT(dark, 100);
     EXPECT_GT(white, image.width() * image.height() / 2);
+}
+
+// A screen reader reads the server's sign-in page only when the web engine is asked to put it on
+// the accessibility bus; a user's own setting stays.
+TEST(MainWindow, PutsTheWebPagesOnTheAccessibilityBusUnlessTheUserSaidOtherwise)
+{
+    const char* name = "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY";
+    const QByteArray before = qgetenv(name);
+    const bool wasSet = qEnvironmentVariableIsSet(name);
+    for (const std::optional<QByteArray>& users : {std::optional<QByteArray>(), std::optional(QByteArray("0"))}) {
+        if (users)
+            qputenv(name, *users);
+        else
+            qunsetenv(name);
+        MainWindow::letScreenReadersReadWebPages();
+        EXPECT_EQ(qgetenv(name), users.value_or("1"));
+    }
+    if (wasSet)
+        qputenv(name, before);
+    else
+        qunsetenv(name);
 }

@@ -10,6 +10,7 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -264,6 +265,71 @@ TEST_F(Tables, ArrowsMoveTheCurrentRowAcrossSectionsAndEnterOrSpaceChooseIt)
     QTest::keyClick(&table, Qt::Key_Space);
     EXPECT_EQ(rows->deselected, (std::vector<IndexPath>{{2, 0}, {0, 0}}));
     EXPECT_FALSE(table.cellForRow({0, 0})->isSelected());
+}
+
+// A row with controls of its own: a field whose Return ends the typing (it gives up the focus,
+// as a value row's field does) and a button. What they pass on of Return, Enter or Space is
+// theirs, no choice of the table's current row.
+TEST(TablesWithControlsInTheirRows, AReturnTheControlsPassOnChoosesNoRow)
+{
+    test::setUpViews();
+    class FieldCell final : public TableViewCell {
+    public:
+        explicit FieldCell(const QString& identifier)
+            : TableViewCell(identifier), field(new QLineEdit(contentView())),
+              button(new QPushButton(QStringLiteral("Pick"), contentView()))
+        {
+            field->setGeometry(0, 0, 200, 40);
+            button->setGeometry(220, 0, 100, 40);
+            connect(field, &QLineEdit::returnPressed, field, [this] { field->clearFocus(); });
+        }
+        QLineEdit* field;
+        QPushButton* button;
+    };
+    struct FieldRows final : TableViewDataSource, TableViewDelegate {
+        std::vector<IndexPath> selected;
+        int numberOfRows(TableView&, int) override { return 3; }
+        TableViewCell& cellForRow(TableView& table, IndexPath indexPath) override
+        {
+            auto& cell = table.dequeue<FieldCell>(QStringLiteral("field"), indexPath);
+            cell.field->setAccessibleName(QStringLiteral("Value %1").arg(indexPath.row));
+            cell.button->setAccessibleName(QStringLiteral("Pick %1").arg(indexPath.row));
+            return cell;
+        }
+        void didSelectRow(TableView&, IndexPath indexPath) override { selected.push_back(indexPath); }
+    };
+    TableView table;
+    auto rows = std::make_shared<FieldRows>();
+    table.registerCell<FieldCell>(QStringLiteral("field"));
+    table.setDataSource(rows);
+    table.setDelegate(rows);
+    table.resize(390, 440);
+    table.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&table));
+    table.reloadData();
+    table.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&table));
+    ASSERT_TRUE(test::tabTo(&table));
+    ASSERT_EQ(table.currentRow(), (IndexPath{0, 0}));
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(test::click(test::findByName(QStringLiteral("Value 1"))));
+        ASSERT_EQ(test::focused(), test::findByName(QStringLiteral("Value 1")));
+        test::type(QStringLiteral("90"));
+        test::press(key);
+        EXPECT_NE(test::focused(), test::findByName(QStringLiteral("Value 1"))) << "the field ended the typing";
+        ASSERT_TRUE(test::tabTo(test::findByName(QStringLiteral("Pick 2"))));
+        test::press(key);
+        test::press(Qt::Key_Space);
+        QApplication::processEvents();
+        EXPECT_TRUE(rows->selected.empty()) << "the table chose row " << rows->selected.front().row;
+        rows->selected.clear();
+    }
+    // The table's own keys still choose.
+    ASSERT_TRUE(test::tabTo(&table));
+    test::press(Qt::Key_Return);
+    EXPECT_EQ(rows->selected.size(), 1u);
 }
 
 // A sheet's row whose action closes the sheet deletes the table from inside its own choice.

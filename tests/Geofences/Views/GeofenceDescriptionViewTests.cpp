@@ -103,8 +103,9 @@ TEST_F(GeofenceDescriptionPage, EachDescriptionOpensAsItsKindAsks)
         EXPECT_EQ(pageHasBold(), c.rendered);
         EXPECT_EQ(saveShown(), c.editable);
         EXPECT_EQ(editShown(), !c.editable);
-        if (c.editable)
+        if (c.editable) {
             EXPECT_EQ(page->editor()->placeholderText(), QStringLiteral("Write a description here"));
+        }
         EXPECT_TRUE(calls.empty());
     }
 }

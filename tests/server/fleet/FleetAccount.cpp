@@ -34,12 +34,13 @@ std::optional<json> FleetServer::accountCall(const std::string& svc, const json&
         return std::nullopt;
     if (!accountInteger(params, "type"))
         return json{{"error", 4}};
-    json plan{{"flags", account_.flags},
-              {"blockBalance", 0},
-              {"denyBalance", 0},
-              {"minDaysCounter", account_.minDaysCounter},
-              {"historyPeriod", 365},
-              {"services", {{"avl_unit", {{"type", 1}, {"usage", model_.unitCount()}, {"maxUsage", 10000}}}}}};
+    json plan{
+        {"flags", account_.flags},
+        {"blockBalance", 0},
+        {"denyBalance", 0},
+        {"minDaysCounter", account_.minDaysCounter},
+        {"historyPeriod", 365},
+        {"services", {{"avl_unit", {{"type", 1}, {"usage", model_.unitCount()}, {"maxUsage", FleetModel::maxUnits}}}}}};
     return json{{"plan", "Fleet simulation"},
                 {"enabled", 1},
                 {"flags", 0},

@@ -118,7 +118,7 @@ FleetModel::FleetModel(FleetOptions options) : options_(std::move(options))
     const int groupSize = 25;
     for (int g = 0; g * groupSize < options_.units; ++g) {
         Group group;
-        group.id = firstGroupId + g;
+        group.id = g < groupsBelowUnits ? firstGroupId + g : firstGroupAfterUnits + (g - groupsBelowUnits);
         char name[48];
         std::snprintf(name, sizeof name, options_.localNames ? "Dépôt %02d" : "Depot %02d", g + 1);
         group.name = name;
@@ -240,11 +240,23 @@ std::optional<ItemKind> FleetModel::kindOf(std::int64_t id) const
         return ItemKind::resource;
     if (id == userId || id == noListUserId || id == emptyListUserId)
         return ItemKind::user;
-    if (id >= firstGroupId && id < firstGroupId + groupCount())
+    if (groupIndex(id))
         return ItemKind::group;
     if (id >= firstUnitId && id < firstUnitId + unitCount())
         return ItemKind::unit;
     return std::nullopt;
+}
+
+std::optional<std::size_t> FleetModel::groupIndex(std::int64_t id) const
+{
+    std::int64_t index = -1;
+    if (id >= firstGroupId && id < firstUnitId)
+        index = id - firstGroupId;
+    else if (id >= firstGroupAfterUnits)
+        index = groupsBelowUnits + (id - firstGroupAfterUnits);
+    if (index < 0 || index >= groupCount())
+        return std::nullopt;
+    return static_cast<std::size_t>(index);
 }
 
 std::vector<std::int64_t> FleetModel::idsOf(ItemKind kind) const
@@ -277,7 +289,7 @@ std::string FleetModel::nameOf(std::int64_t id) const
     case ItemKind::unit:
         return unit(id).name;
     case ItemKind::group:
-        return groups_[static_cast<std::size_t>(id - firstGroupId)].name;
+        return groups_[*groupIndex(id)].name;
     case ItemKind::resource:
         return "Demo account";
     case ItemKind::user:
@@ -675,7 +687,7 @@ json FleetModel::itemJson(std::int64_t id, std::uint64_t dataFlags, double t) co
     case ItemKind::unit:
         return unitJson(id, dataFlags, t);
     case ItemKind::group:
-        return groupJson(groups_[static_cast<std::size_t>(id - firstGroupId)], dataFlags);
+        return groupJson(groups_[*groupIndex(id)], dataFlags);
     case ItemKind::resource:
         return resourceJson(dataFlags);
     case ItemKind::user:

@@ -100,7 +100,10 @@ public:
     static constexpr std::int64_t emptyListUserId = 1003;
     static constexpr std::int64_t firstGroupId = 2001;
     static constexpr std::int64_t firstUnitId = 3001;
-    static constexpr int maxUnits = 10000;
+    static constexpr int maxUnits = 50000;
+    // The first thousand groups fit below the units; those of a larger fleet follow its last unit.
+    static constexpr int groupsBelowUnits = static_cast<int>(firstUnitId - firstGroupId);
+    static constexpr std::int64_t firstGroupAfterUnits = firstUnitId + maxUnits;
     static constexpr int ignitionSensorId = 1;
     static constexpr int fuelSensorId = 2;
 
@@ -119,6 +122,8 @@ public:
     // Whether the account's resource lists its report templates (an account without any when not).
     bool reportTemplatesShown = true;
 
+    // The place of a group in the fleet's groups; none for an id of no group.
+    std::optional<std::size_t> groupIndex(std::int64_t id) const;
     std::string nameOf(std::int64_t id) const;
     void rename(std::int64_t id, const std::string& name);
     // Empty value removes the property.

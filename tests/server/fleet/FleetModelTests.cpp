@@ -95,13 +95,34 @@ TEST(FleetModel, TripsAndParkingsAlternateAndCoverTheDay)
     }
 }
 
-TEST(FleetModel, FleetSizeIsCappedAtTenThousand)
+TEST(FleetModel, FleetSizeIsCappedAtFiftyThousand)
 {
-    const FleetModel model(fleetOf(20000, 1));
+    const FleetModel model(fleetOf(60000, 1));
     EXPECT_EQ(model.unitCount(), FleetModel::maxUnits);
-    EXPECT_EQ(model.groupCount(), 400);
-    EXPECT_EQ(model.kindOf(FleetModel::firstUnitId + 9999), ItemKind::unit);
-    EXPECT_FALSE(model.kindOf(FleetModel::firstUnitId + 10000));
+    EXPECT_EQ(model.groupCount(), 2000);
+    EXPECT_EQ(model.kindOf(FleetModel::firstUnitId + 49999), ItemKind::unit);
+    EXPECT_FALSE(model.kindOf(FleetModel::firstUnitId + 50000) == ItemKind::unit);
+}
+
+// Past a thousand groups their ids would run into the units' ids: every item of a large
+// fleet keeps one kind, and each group lists its own 25 units.
+TEST(FleetModel, GroupsOfALargeFleetNeverShareAnIdWithAUnit)
+{
+    const FleetModel model(fleetOf(30000, 1));
+    const auto groups = model.idsOf(ItemKind::group), units = model.idsOf(ItemKind::unit);
+    ASSERT_EQ(groups.size(), 1200u);
+    std::set<std::int64_t> seen(units.begin(), units.end());
+    std::size_t grouped = 0;
+    for (const auto id : groups) {
+        EXPECT_TRUE(seen.insert(id).second) << id;
+        EXPECT_EQ(model.kindOf(id), ItemKind::group) << id;
+        const auto members = model.itemJson(id, flags::base, 0).value("u", nlohmann::json::array());
+        EXPECT_EQ(members.size(), 25u) << id;
+        for (const auto& member : members)
+            grouped += model.kindOf(member.get<std::int64_t>()) == ItemKind::unit;
+    }
+    EXPECT_EQ(grouped, units.size());
+    EXPECT_EQ(model.nameOf(groups.back()), "Depot 1200");
 }
 
 TEST(FleetModel, GeofencesContainTheirCentresAndAddressesAreStable)

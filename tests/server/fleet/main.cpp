@@ -16,7 +16,7 @@ namespace {
 
 const char* kUsage = R"(usage: fleet-sim-server [options]
   --port N              port on 127.0.0.1 (default: any free port)
-  --units N             units in the fleet, 1 to 10000 (default 50)
+  --units N             units in the fleet, 1 to 50000 (default 50)
   --seed N              seed of the fleet's tracks (default 1)
   --monitored N         units on the user's saved monitored list (default 50)
   --group-units         the user's map groups nearby units into clusters
