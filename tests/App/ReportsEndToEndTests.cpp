@@ -270,7 +270,13 @@ TEST_F(ReportsEndToEndTest, AFailingRunAnOddExportAndASlowRunSayWhatHappens)
     EXPECT_TRUE(services->isReportRunning());
     ASSERT_TRUE(QTest::qWaitFor([&] { return top()->presentedViewController() != nullptr; }, 60000));
     EXPECT_FALSE(services->isReportRunning());
-    settle();
+    // The report takes the keyboard as it comes in, not once it has slid in: keys meanwhile
+    // would go to the run button under it.
+    const auto inReport = [&] {
+        auto shown = top()->presentedViewController();
+        return shown && shown->view()->isAncestorOf(focused());
+    };
+    EXPECT_TRUE(inReport()) << "the keyboard is on " << (focused() ? accessibleName(*focused()).toStdString() : "");
     activate();
     press(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !top()->presentedViewController(); }, 5000));
