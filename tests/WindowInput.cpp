@@ -37,6 +37,26 @@ std::string nameOf(const QWidget* widget)
     return text;
 }
 
+// The modal window that takes the pointer from `window` instead: an application-modal one
+// blocks every other window, a window-modal one the windows it was opened over. A window of
+// the modal's own (a prompt opened over it) is not blocked by it. Null when none does.
+const QWidget* modalOver(const QWidget& window)
+{
+    const auto ownedBy = [](const QWidget& owned, const QWidget& owner) {
+        for (const QWidget* up = owned.parentWidget(); up; up = up->parentWidget())
+            if (up->window() == &owner)
+                return true;
+        return false;
+    };
+    for (const QWidget* modal : QApplication::topLevelWidgets()) {
+        if (modal == &window || !modal->isVisible() || !modal->isModal() || ownedBy(window, *modal))
+            continue;
+        if (modal->windowModality() == Qt::ApplicationModal || ownedBy(*modal, window))
+            return modal;
+    }
+    return nullptr;
+}
+
 // The window a pointer event over `widget` goes to, once the point was checked to reach it.
 QWindow* deliverableWindow(const QWidget* widget, std::optional<QPoint> local, const char* what)
 {
@@ -60,10 +80,13 @@ QWindow* deliverableWindow(const QWidget* widget, std::optional<QPoint> local, c
     if (!reachable(widget, local)) {
         const QWidget* at = widget->isVisible() ? widgetAt(*widget, local) : nullptr;
         const bool exposed = widget->window()->windowHandle() && widget->window()->windowHandle()->isExposed();
+        const QWidget* modal = widget->isVisible() ? modalOver(*widget->window()) : nullptr;
         ADD_FAILURE() << what << ": a user cannot point at " << nameOf(widget)
                       << (!widget->isVisible() ? std::string(" (it is hidden)")
                           : !exposed           ? std::string(" (its window is not on screen)")
-                                               : " (the window holds " + nameOf(at) + " there)");
+                          : modal
+                              ? " (a modal window takes the pointer from its window:\n" + describeShowing(modal) + ")"
+                              : " (the window holds " + nameOf(at) + " there)");
         return nullptr;
     }
     return widget->window()->windowHandle();
@@ -224,7 +247,7 @@ bool reachable(const QWidget* widget, std::optional<QPoint> local)
     if (local && !widget->rect().contains(*local))
         return false;
     const QWidget* at = widgetAt(*widget, local);
-    if (!at)
+    if (!at || modalOver(*widget->window()))
         return false;
     // A widget that lets the pointer through is reached through what is under it.
     return at == widget || widget->isAncestorOf(at) ||

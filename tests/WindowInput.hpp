@@ -38,8 +38,8 @@ QPoint windowPoint(const QWidget& widget, std::optional<QPoint> local = std::nul
 // of its children, or what covers it. Null when the point is outside the window.
 QWidget* widgetAt(const QWidget& widget, std::optional<QPoint> local = std::nullopt);
 
-// Whether a user could point at `widget` there: it shows, its window shows, and the window
-// holds it (or one of its children) at that point.
+// Whether a user could point at `widget` there: it shows, its window shows, no modal window
+// takes the pointer from that window, and the window holds it (or one of its children) at that point.
 bool reachable(const QWidget* widget, std::optional<QPoint> local = std::nullopt);
 
 // A left click (or `button`) on the window at the point over `widget`. Fails the test and does

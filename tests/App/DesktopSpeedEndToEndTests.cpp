@@ -156,11 +156,29 @@ TEST_F(DesktopSpeedEndToEndTest, TheRowMenuOpensInOneShortTurnAndTheCardOpensWit
     std::printf("[ figures  ] map tab's first showing: %.1f ms (longest turn), %zu markers drawn%s\n", showingLongest,
                 map->drawnMarkerCount(), captioned ? "" : ", captions still drawing after 5 s");
     settle();
+    // So many units: the map says it will group them, over the window, and a user answers
+    // before pointing at a marker.
+    ASSERT_TRUE(answerAlert(textOf("GROUPING_WILL_BE_TURNED_ON"), textOf("OK")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto shown = map->shownUnits();
+            return std::any_of(shown.begin(), shown.end(), [](const auto& item) { return item.clusterId != 0; });
+        },
+        longWait))
+        << "the units were not grouped";
+    // The wheel zooms in on the middle until a unit stands alone, out of the groups.
     std::optional<TileMapView::ShownUnit> unit;
-    for (const auto& item : map->shownUnits())
-        if (item.clusterId == 0)
-            unit = item;
-    ASSERT_TRUE(unit);
+    const auto alone = [&] {
+        unit.reset();
+        for (const auto& item : map->shownUnits())
+            if (item.clusterId == 0)
+                unit = item;
+        return unit.has_value();
+    };
+    for (int notch = 0; notch < 16 && !QTest::qWaitFor(alone, 1500); ++notch)
+        ASSERT_TRUE(wheel(map, 120));
+    settle();
+    ASSERT_TRUE(alone()) << "no unit stands alone on the map";
     const Cost opening = measure([&] { click(map, Qt::LeftButton, {}, unit->rect.center().toPoint()); },
                                  [&] { return card() != nullptr; });
     print("unit card", opening);
