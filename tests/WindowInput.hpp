@@ -4,8 +4,8 @@
 // under that point (a popup or a modal dialog first, as on a desktop); a key goes to the window
 // that has the focus, and Qt gives it to the shortcut map or the focus widget. A test names a
 // widget only to say where to point: when the window holds another widget there (the target is
-// hidden, covered by another screen, or outside the window), the call fails the test instead of
-// reaching the target a user could not reach.
+// hidden, covered by another screen, or outside the window) for a few seconds, the call fails
+// the test instead of reaching the target a user could not reach.
 //
 // Screens, prompts, alerts and menus are the app's: a test finds them as a user would (by their
 // accessible name or their text on screen) and holds them weakly (`QPointer`, `std::weak_ptr`),
@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+class QAbstractButton;
 class QWindow;
 
 namespace fleet::test {
@@ -36,8 +38,8 @@ QPoint windowPoint(const QWidget& widget, std::optional<QPoint> local = std::nul
 // of its children, or what covers it. Null when the point is outside the window.
 QWidget* widgetAt(const QWidget& widget, std::optional<QPoint> local = std::nullopt);
 
-// Whether a user could point at `widget` there: it shows, its window shows, and the window
-// holds it (or one of its children) at that point.
+// Whether a user could point at `widget` there: it shows, its window shows, no modal window
+// takes the pointer from that window, and the window holds it (or one of its children) at that point.
 bool reachable(const QWidget* widget, std::optional<QPoint> local = std::nullopt);
 
 // A left click (or `button`) on the window at the point over `widget`. Fails the test and does
@@ -53,6 +55,15 @@ bool pressAndHold(const QWidget* widget, int holdMs = 1000, std::optional<QPoint
 // A press at `from`, moves in `steps` to `to`, and the release there (both in `widget`'s own
 // coordinates; `to` may leave the widget).
 bool drag(const QWidget* widget, QPoint from, QPoint to, int steps = 8, Qt::MouseButton button = Qt::LeftButton);
+// The parts of a drag, for a case that looks at the screen while the button is held: the press
+// at a point over `widget`, moves with the button held, the release (points in `widget`'s own
+// coordinates, fractions of a pixel kept, as a precise pointer gives them). `moveTo` and
+// `releaseAt` go to the window the press went to.
+bool pressAt(const QWidget* widget, QPointF local, Qt::MouseButton button = Qt::LeftButton);
+bool moveTo(const QWidget* widget, QPointF local);
+bool releaseAt(const QWidget* widget, QPointF local, Qt::MouseButton button = Qt::LeftButton);
+// A whole drag through the points (the first pressed, the last released), in fractions of a pixel.
+bool drag(const QWidget* widget, const std::vector<QPointF>& path, Qt::MouseButton button = Qt::LeftButton);
 // The wheel turned by `degrees` (positive away from the user) over `widget`.
 bool wheel(const QWidget* widget, int degrees, Qt::KeyboardModifiers modifiers = {},
            std::optional<QPoint> local = std::nullopt);
@@ -70,6 +81,22 @@ bool type(const QString& text);
 
 // The widget that has the keyboard focus, if any.
 QWidget* focused();
+// Tab pressed until the focus is on `widget` (or the widget it hands its focus to), as a user reaches
+// a control from the keyboard: nothing happens when it has the focus already; after `limit`
+// presses the test fails. Returns whether the focus got there.
+bool tabTo(const QWidget* widget, int limit = 80);
+
+// The item of the open popup menu that shows `text` (its mnemonic marks and shortcut aside),
+// chosen by a click on it, or by the arrow keys and Return. Fails the test when no menu is open
+// or it has no such enabled item.
+bool chooseMenuItem(const QString& text, bool byMouse = true);
+// The texts of the open popup menu's items, as they show; empty when none is open.
+std::vector<QString> menuItems();
+// The showing button whose text or accessible name is `text`: under `within`, else the topmost
+// modal window's first, then any window's. Null when none shows.
+QAbstractButton* findButton(const QString& text, const QWidget* within = nullptr);
+// A click on that button. Fails the test when there is none.
+bool clickButton(const QString& text, const QWidget* within = nullptr);
 
 // What a screen reader calls the widget: its accessible name, else the text its accessibility
 // interface gives (a button's or a label's).

@@ -7,6 +7,9 @@ bash tools/install-deps.sh
 # Every include runs down the layers; the check proves first that it refuses planted faults.
 python3 tools/check-layers.py --self-test
 python3 tools/check-layers.py
+# The widget tests deliver input as the window system does and hold none of the app's screens.
+python3 tools/check-test-input.py --self-test
+python3 tools/check-test-input.py
 # The ci preset builds the app and the tests (not the benchmarks) for a cold cache on few cores:
 # unity batches at -O1 without debug info. Its Qt-free libraries, at -Og, are checked by the address
 # and undefined-behaviour sanitizers, whose runtime every program links: the tests below run the

@@ -158,13 +158,12 @@ TEST_F(AccessibilityEndToEndTest, TheListTheMapAndTheCardReadToAScreenReader)
                                           [&](const auto& a, const auto& b) { return distance(a) < distance(b); });
     const QString unitName = pressed->name.section(QStringLiteral(", "), 0, 0);
     dump(QStringLiteral("atspi-map-pressed"), unitName + QStringLiteral(", "));
-    const auto card = waitForCard();
-    ASSERT_TRUE(card);
-    EXPECT_EQ(card->headerView->titleLabel->text().toStdString(), unitName.toStdString());
+    ASSERT_TRUE(waitForCard());
+    EXPECT_EQ(card()->headerView->titleLabel->text().toStdString(), unitName.toStdString());
     // The card's map shows the open unit.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            auto* cardMap = card->mapContentView->findChild<TileMapView*>();
+            auto* cardMap = card() ? card()->mapContentView->findChild<TileMapView*>() : nullptr;
             if (!cardMap || !cardMap->isVisible())
                 return false;
             const auto units = cardMap->shownUnits();

@@ -11,6 +11,7 @@
 #include "App/Views/AppController.hpp"
 #include "App/Views/NavigationMenuViewController.hpp"
 #include "App/Views/PlaceholderViewController.hpp"
+#include "Commons/Views/KitInput.hpp"
 #include "Commons/Views/MainWindow.hpp"
 #include "Commons/Views/NavigationController.hpp"
 #include "Commons/Views/Theme.hpp"
@@ -34,9 +35,12 @@
 #include "Storage/DataStorage.hpp"
 #include "Storage/PushStorage.hpp"
 #include "Units/Views/ItemActionListViewController.hpp"
+#include "Units/Views/ObjectsListViewController.hpp"
 #include "Units/Views/UnitInfoContainerViewController.hpp"
+#include "Units/Views/UnitsListViewController.hpp"
 #include <QApplication>
 #include <QListWidget>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -224,44 +228,170 @@ protected:
         return done.load() == 1;
     }
     std::shared_ptr<MainTabViewController> mainTabs() const { return controller->mainTabViewController(); }
-    // The settings tab by its button, once it shows its rows.
-    std::shared_ptr<SettingsViewController> openSettingsTab()
+
+    // What a user reads and does. Screens are found again at each use (`topAs`, `tabAs`), never
+    // held across an input: the window holds them as it holds a user's.
+
+    // A text of the app's language.
+    QString textOf(std::string_view key) const { return QString::fromStdString(services->texts().text(key)); }
+    // The title of an item action's row, as its sheet or menu shows it.
+    QString actionTitle(ItemActionListType type) const { return textOf(rawValue(type)); }
+    // The title of the tab of that kind: what its button shows and is named.
+    QString tabTitle(TabContentType kind) const
     {
-        const int index = tabIndex(TabContentType::settings);
-        EXPECT_GE(index, 0);
-        if (index < 0)
-            return nullptr;
-        QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
-        std::shared_ptr<SettingsViewController> screen;
+        const int index = tabIndex(kind);
+        return index < 0 ? QString() : mainTabs()->tabScreens()[static_cast<std::size_t>(index)].item.title;
+    }
+    // Opens the tab as a user does: its button, found by the tab's name among the tabs (the bar
+    // scrolled by its arrows to the button's page first), clicked; true once the tab shows.
+    bool openTab(TabContentType kind)
+    {
+        const QString title = tabTitle(kind);
+        if (title.isEmpty()) {
+            ADD_FAILURE() << "no tab of kind " << static_cast<int>(kind);
+            return false;
+        }
+        const auto button = [&]() -> QWidget* {
+            const QWidget* tabs = findByName(QStringLiteral("Tabs"), window.get());
+            return find<QAbstractButton>(title, tabs ? tabs : window.get());
+        };
+        for (int page = 0; page < 8 && button() && !reachable(button()); ++page) {
+            const QWidget* tabs = findByName(QStringLiteral("Tabs"), window.get());
+            QWidget* more = findByName(QStringLiteral("More tabs"), tabs);
+            QWidget* previous = findByName(QStringLiteral("Previous tabs"), tabs);
+            QWidget* arrow = more && reachable(more) ? more : previous;
+            if (!arrow || !click(arrow))
+                break;
+            QTest::qWait(300);
+        }
+        if (!click(button()))
+            return false;
+        const int index = tabIndex(kind);
+        const bool shown =
+            QTest::qWaitFor([&] { return mainTabs() && mainTabs()->selectedIndex() == index; }, longWait);
+        EXPECT_TRUE(shown) << "the tab " << title.toStdString() << " did not open";
+        settle();
+        return shown;
+    }
+    // The screen of the tab of that kind (shown or not).
+    template <class Screen>
+    std::shared_ptr<Screen> tabAs(TabContentType kind) const
+    {
+        const int index = tabIndex(kind);
+        return index < 0 ? nullptr
+                         : std::dynamic_pointer_cast<Screen>(
+                               mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
+    }
+    // The top screen, when it is a `Screen`.
+    template <class Screen>
+    std::shared_ptr<Screen> topAs() const
+    {
+        return std::dynamic_pointer_cast<Screen>(top());
+    }
+    // Waits for a `Screen` on top for which `ready` holds.
+    template <class Screen>
+    bool waitForTop(const std::function<bool(Screen&)>& ready = {}, int ms = longWait)
+    {
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                auto screen = topAs<Screen>();
+                return screen && (!ready || ready(*screen));
+            },
+            ms);
+        EXPECT_TRUE(shown) << typeid(Screen).name() << " is not on top";
+        return shown;
+    }
+    // The open popup menu, once one shows.
+    QPointer<QMenu> waitForMenu(int ms = 10000)
+    {
+        QPointer<QMenu> menu;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                screen = std::dynamic_pointer_cast<SettingsViewController>(mainTabs()->selectedViewController());
-                return screen && findSettingsRow(screen->table(), "profile");
+                menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                return menu && menu->isVisible();
             },
-            longWait))
-            << "the settings show their rows";
-        return screen;
+            ms))
+            << "no menu opened";
+        return menu;
     }
-    // Makes the settings row the table's current one and presses the key on it.
-    static void pressSettingsRow(SettingsViewController& screen, std::string_view key, Qt::Key pressed)
+
+    // The settings tab, once it shows its rows.
+    std::shared_ptr<SettingsViewController> settingsScreen() const
     {
-        const auto place = findSettingsRow(screen.table(), key);
-        ASSERT_TRUE(place) << key;
-        screen.tableView()->setFocus();
-        screen.tableView()->setCurrentRow({place->section, place->row});
-        QTest::keyClick(screen.tableView(), pressed);
+        return tabAs<SettingsViewController>(TabContentType::settings);
+    }
+    bool openSettingsTab()
+    {
+        if (!openTab(TabContentType::settings))
+            return false;
+        const bool shown = QTest::qWaitFor(
+            [&] { return settingsScreen() && findSettingsRow(settingsScreen()->table(), "profile"); }, longWait);
+        EXPECT_TRUE(shown) << "the settings show their rows";
+        return shown;
+    }
+    // The settings row reached by Tab and the arrows, then the key pressed on it.
+    bool pressSettingsRow(std::string_view key, Qt::Key pressed)
+    {
+        const auto place = findSettingsRow(settingsScreen()->table(), key);
+        EXPECT_TRUE(place) << key;
+        return place && keyToRow(*settingsScreen()->tableView(), {place->section, place->row}) && press(pressed);
+    }
+    // A click on the settings row.
+    bool clickSettingsRow(std::string_view key)
+    {
+        const auto place = findSettingsRow(settingsScreen()->table(), key);
+        EXPECT_TRUE(place) << key;
+        return place && clickRow(*settingsScreen()->tableView(), {place->section, place->row});
     }
     // The account screen from the settings' profile row.
-    std::shared_ptr<LogoutViewController> openAccountsFromSettings()
+    bool openAccountsFromSettings()
     {
-        auto settings = openSettingsTab();
-        if (!settings)
-            return nullptr;
-        pressSettingsRow(*settings, "profile", Qt::Key_Return);
-        std::shared_ptr<LogoutViewController> screen;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return (screen = std::dynamic_pointer_cast<LogoutViewController>(top())) != nullptr; }, longWait));
-        return screen;
+        return openSettingsTab() && pressSettingsRow("profile", Qt::Key_Return) && waitForTop<LogoutViewController>();
+    }
+    // The tab-order editor from its settings row.
+    bool openTabOrderEditor()
+    {
+        return openSettingsTab() && clickSettingsRow("navigationMenu") && waitForTop<NavigationMenuViewController>();
+    }
+    // The units list of the units tab, when it shows units (not groups).
+    std::shared_ptr<UnitsListViewController> unitsList() const
+    {
+        auto tab = tabAs<ObjectsListViewController>(TabContentType::monitoring);
+        return tab ? std::dynamic_pointer_cast<UnitsListViewController>(tab->embedded()) : nullptr;
+    }
+    // The unit's card, opened as a user opens it: the units tab, the unit's name typed into its
+    // search, a click on the unit's row.
+    bool openUnitCard(const std::string& name)
+    {
+        if (!openTab(TabContentType::monitoring))
+            return false;
+        auto* search = tabAs<ObjectsListViewController>(TabContentType::monitoring)->searchBar()->textField();
+        if (!typeInto(search, QString::fromStdString(name)))
+            return false;
+        // The row of the list's model that holds the unit (a reused row's accessible name may
+        // still be another unit's).
+        std::optional<IndexPath> row;
+        const bool listed = QTest::qWaitFor(
+            [&] {
+                const UnitRows rows = unitsList() ? unitsList()->rows() : nullptr;
+                for (std::size_t i = 0; rows && i < rows->size() && !row; ++i)
+                    if ((*rows)[i]->name == name)
+                        row = IndexPath{0, static_cast<int>(i)};
+                return row.has_value();
+            },
+            longWait);
+        EXPECT_TRUE(listed) << "the units list holds no " << name << " for the search \""
+                            << search->text().toStdString() << "\"";
+        return listed && clickRow(*unitsList()->tableView(), *row) && waitForCard();
+    }
+    // A click on the unit's marker on the map.
+    static bool clickUnitOnMap(TileMapView& map, std::int64_t id)
+    {
+        for (const auto& unit : map.shownUnits())
+            if (unit.id == id && unit.clusterId == 0)
+                return click(&map, Qt::LeftButton, {}, unit.rect.center().toPoint());
+        ADD_FAILURE() << "unit " << id << " shows no marker";
+        return false;
     }
     std::shared_ptr<ViewController> top() const { return controller->navigation()->topViewController(); }
     std::shared_ptr<OAuthViewController> webSignIn() const
@@ -318,41 +448,35 @@ protected:
     // fleet's poll writes may keep a while.
     TileMapView* showMapTab()
     {
-        const int index = tabIndex(TabContentType::map);
-        if (index < 0)
+        if (!openTab(TabContentType::map))
             return nullptr;
-        QTest::mouseClick(mainTabs()->tabBar()->buttons()[index], Qt::LeftButton);
-        auto screen = std::dynamic_pointer_cast<MainMapScreenViewController>(mainTabs()->selectedViewController());
-        auto* maps = screen ? static_cast<MapsViewController*>(screen->mapsController().get()) : nullptr;
         TileMapView* map = nullptr;
         const bool shown = QTest::qWaitFor(
             [&] {
+                auto screen = tabAs<MainMapScreenViewController>(TabContentType::map);
+                auto* maps = screen ? static_cast<MapsViewController*>(screen->mapsController().get()) : nullptr;
                 map = maps ? maps->mapView() : nullptr;
                 return map && firstShownUnit(*map);
             },
             longWait);
         return shown ? map : nullptr;
     }
-    // The unit card once it is the top screen, else none.
-    std::shared_ptr<UnitInfoContainerViewController> waitForCard()
+    // The unit card, when it is the top screen.
+    std::shared_ptr<UnitInfoContainerViewController> card() const { return topAs<UnitInfoContainerViewController>(); }
+    bool waitForCard() { return waitForTop<UnitInfoContainerViewController>({}, 10000); }
+    // The item actions' menu over the top screen, once it shows.
+    QPointer<QMenu> waitForActionsMenu()
     {
-        std::shared_ptr<UnitInfoContainerViewController> card;
-        const bool shown = QTest::qWaitFor(
-            [&] { return (card = std::dynamic_pointer_cast<UnitInfoContainerViewController>(top())) != nullptr; },
-            10000);
-        return shown ? card : nullptr;
-    }
-    // The item actions over the top screen once their menu shows, else none.
-    std::shared_ptr<ItemActionListViewController> waitForActionsMenu()
-    {
-        std::shared_ptr<ItemActionListViewController> sheet;
-        const bool shown = QTest::qWaitFor(
+        QPointer<QMenu> menu;
+        EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                sheet = std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController());
-                return sheet && sheet->menu() && sheet->menu()->isVisible();
+                auto sheet = std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController());
+                menu = sheet ? sheet->menu() : nullptr;
+                return menu && menu->isVisible();
             },
-            5000);
-        return shown ? sheet : nullptr;
+            5000))
+            << "the item actions' menu did not open";
+        return menu;
     }
     // A call of the simulated server's control endpoints; its reply, none when it failed.
     std::optional<Json> simControl(std::string method, const std::string& path, const Json& body = nullptr)

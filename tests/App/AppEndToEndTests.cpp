@@ -23,28 +23,28 @@ using namespace fleet::test;
 TEST_F(AppEndToEndTest, WithoutASavedAccountTheWebSignInLeadsToTheTabsAndSignOutBack)
 {
     start();
-    auto login = std::dynamic_pointer_cast<LoginViewController>(top());
-    ASSERT_TRUE(login) << "the login screen is the first screen";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return login->loginButton && !login->loginButton->text().isEmpty(); }, longWait));
-    EXPECT_EQ(login->state(), LoginViewController::State::welcome);
-    EXPECT_EQ(login->loginButton->text().toStdString(), services->texts().text("SIGN_IN"));
+    const auto login = [&] { return topAs<LoginViewController>(); };
+    ASSERT_TRUE(login()) << "the login screen is the first screen";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return login()->loginButton && !login()->loginButton->text().isEmpty(); }, longWait));
+    EXPECT_EQ(login()->state(), LoginViewController::State::welcome);
+    EXPECT_EQ(login()->loginButton->text().toStdString(), services->texts().text("SIGN_IN"));
     shoot("login-800x600.png", {800, 600});
 
     // Enter on the button opens the server's sign-in page, inside the one window: Qt makes
     // no new native window for it (on X the window would vanish and come back re-centred).
     const QPointer<QWindow> native = window->windowHandle();
     const WId nativeId = window->winId();
-    login->loginButton->setFocus();
-    QTest::keyClick(login->loginButton, Qt::Key_Return);
+    ASSERT_TRUE(tabTo(login()->loginButton));
+    press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return webSignIn() != nullptr; }, longWait));
-    auto page = webSignIn();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->webView->isVisible(); }, longWait)) << "the page did not load";
-    EXPECT_EQ(page->webView->url().path().toStdString(), "/login.html");
-    EXPECT_EQ(page->view()->window(), window.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return webSignIn()->webView->isVisible(); }, longWait))
+        << "the page did not load";
+    EXPECT_EQ(webSignIn()->webView->url().path().toStdString(), "/login.html");
+    EXPECT_EQ(webSignIn()->view()->window(), window.get());
     EXPECT_TRUE(native) << "the window's native window was made anew";
     EXPECT_EQ(window->winId(), nativeId);
     shoot("web-sign-in-1024x768.png", {1024, 768});
-    page.reset();
     submitSignInPage("demo", "demo");
     waitForTabs();
     EXPECT_TRUE(QTest::qWaitFor([&] { return webSignIn() == nullptr; }, longWait));
@@ -63,14 +63,13 @@ TEST_F(AppEndToEndTest, WithoutASavedAccountTheWebSignInLeadsToTheTabsAndSignOut
     shoot("tabs-after-web-sign-in-1280x800.png", {1280, 800});
 
     // The settings tab's profile row leads to the account screen.
-    auto account = openAccountsFromSettings();
-    ASSERT_TRUE(account) << "the settings tab offers the accounts";
+    ASSERT_TRUE(openAccountsFromSettings()) << "the settings tab offers the accounts";
     settle();
     activate();
     shoot("account-screen-800x600.png", {800, 600});
 
     // Logging out goes back to the login screen, which lists the saved account.
-    QTest::mouseClick(account->logoutButton, Qt::LeftButton);
+    ASSERT_TRUE(click(topAs<LogoutViewController>()->logoutButton));
     // The account screen may sit in the tabs' own stack, so one screen at the root is not yet
     // the end of the logout: the login screen at the root is.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -84,10 +83,9 @@ TEST_F(AppEndToEndTest, WithoutASavedAccountTheWebSignInLeadsToTheTabsAndSignOut
         << ", signed in: " << services->session().sessionId().has_value();
     EXPECT_FALSE(services->session().sessionId());
     EXPECT_FALSE(services->monitoring().isPolling());
-    login = std::dynamic_pointer_cast<LoginViewController>(top());
-    ASSERT_TRUE(login);
+    ASSERT_TRUE(login());
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return login->loginButton->text().toStdString() == services->texts().text("SIGN_IN_WITH_ANOTHER"); },
+        [&] { return login()->loginButton->text().toStdString() == services->texts().text("SIGN_IN_WITH_ANOTHER"); },
         longWait));
     ASSERT_EQ(services->keychain().users().size(), 1u);
     EXPECT_TRUE(services->keychain().users()[0].token.empty()) << "the logout deleted the token";
@@ -130,17 +128,17 @@ TEST_F(AppEndToEndTest, SignsInToTheSimulatedFleetAndShowsTheTabs)
 TEST_F(AppEndToEndTest, TheKeyboardSwitchesTabsAndAClickDoesToo)
 {
     signIn();
-    QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
+    press(Qt::Key_2, Qt::ControlModifier);
     EXPECT_EQ(mainTabs()->selectedIndex(), 1);
-    QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ControlModifier);
+    press(Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(mainTabs()->selectedIndex(), 2);
-    QTest::keyClick(window.get(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    press(Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(mainTabs()->selectedIndex(), 1);
-    QTest::keyClick(window.get(), Qt::Key_9, Qt::ControlModifier); // beyond the tabs when fewer than 9
+    press(Qt::Key_9, Qt::ControlModifier); // beyond the tabs when fewer than 9
     const int count = static_cast<int>(mainTabs()->tabScreens().size());
     EXPECT_EQ(mainTabs()->selectedIndex(), count >= 9 ? 8 : 1);
 
-    QTest::mouseClick(mainTabs()->tabBar()->buttons().back(), Qt::LeftButton);
+    ASSERT_TRUE(openTab(mainTabs()->tabScreens().back().kind));
     EXPECT_EQ(mainTabs()->selectedIndex(), count - 1);
     EXPECT_EQ(mainTabs()->tabScreens()[count - 1].controller, mainTabs()->selectedViewController());
     shoot("settings-tab-1280x800.png", {1280, 800});
@@ -151,23 +149,24 @@ TEST_F(AppEndToEndTest, TheTabOrderEditorHidesATabAndTheBarFollows)
     signIn();
     const auto before = services->tabLists().tabBarItems();
     ASSERT_GE(before.size(), 2u);
-    controller->openTabOrderEditor();
-    auto editor =
-        std::dynamic_pointer_cast<NavigationMenuViewController>(controller->navigation()->topViewController());
-    ASSERT_TRUE(editor);
+    ASSERT_TRUE(openTabOrderEditor());
+    const auto editor = [&] { return topAs<NavigationMenuViewController>(); };
     settle();
     activate();
-    EXPECT_TRUE(editor->hiddenPlaceholder()->isVisible());
+    EXPECT_TRUE(editor()->hiddenPlaceholder()->isVisible());
     shoot("tab-order-editor-800x600.png", {800, 600});
 
-    // The first tab goes to the hidden list by keyboard: Alt+Down to the end and past it.
-    editor->select(0, 0);
+    // The first tab goes to the hidden list by keyboard, once it is chosen by a click: Alt+Down
+    // to the end and past it.
+    QListWidget* shownTabs = editor()->list(0);
+    ASSERT_TRUE(
+        click(shownTabs->viewport(), Qt::LeftButton, {}, shownTabs->visualItemRect(shownTabs->item(0)).center()));
     for (std::size_t i = 0; i < before.size(); ++i)
-        QTest::keyClick(editor->list(0), Qt::Key_Down, Qt::AltModifier);
-    EXPECT_EQ(editor->list(1)->count(), 1);
-    EXPECT_FALSE(editor->hiddenPlaceholder()->isVisible());
+        press(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(editor()->list(1)->count(), 1);
+    EXPECT_FALSE(editor()->hiddenPlaceholder()->isVisible());
 
-    QTest::keyClick(editor->list(1), Qt::Key_Escape); // leaving saves
+    press(Qt::Key_Escape); // leaving saves
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->navigation()->viewControllers().size() == 2; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !services->tabLists().hiddenTabBarItems().empty(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return mainTabs()->tabScreens().size() == before.size() - 1; }, 5000));
@@ -333,7 +332,7 @@ TEST_F(AppInRussianEndToEndTest, ALinkForAnotherSessionAsksInTheAppsLanguageAndC
     EXPECT_EQ(question->button(QMessageBox::No)->text().toStdString(), services->texts().text("CANCEL"));
     EXPECT_TRUE(saveScreenshot(*question,
                                QString::fromStdString((screenshotFolder() / "link-for-another-session.png").string())));
-    QTest::mouseClick(question->button(QMessageBox::No), Qt::LeftButton);
+    ASSERT_TRUE(click(question->button(QMessageBox::No)));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return !window->findChild<QMessageBox*>(QStringLiteral("sessionReplacementQuestion")); }, 5000));
     EXPECT_EQ(services->session().sessionId(), sessionId);
@@ -342,10 +341,9 @@ TEST_F(AppInRussianEndToEndTest, ALinkForAnotherSessionAsksInTheAppsLanguageAndC
 TEST_F(AppInRussianEndToEndTest, TheSignInPageGetsTheDevicesNameAndFirstLanguageNotTheAppsOne)
 {
     start();
-    auto login = std::dynamic_pointer_cast<LoginViewController>(top());
-    ASSERT_TRUE(login);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !login->loginButton->text().isEmpty(); }, 20000));
-    QTest::mouseClick(login->loginButton, Qt::LeftButton);
+    ASSERT_TRUE(topAs<LoginViewController>());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !topAs<LoginViewController>()->loginButton->text().isEmpty(); }, 20000));
+    ASSERT_TRUE(click(topAs<LoginViewController>()->loginButton));
     ASSERT_TRUE(QTest::qWaitFor([&] { return webSignIn() && webSignIn()->webView->isVisible(); }, 60000))
         << "the sign-in page did not load";
     const QUrlQuery query(webSignIn()->webView->url());

@@ -22,16 +22,11 @@ class DashboardEndToEndTest : public AppEndToEndTest {
 protected:
     std::shared_ptr<DashboardViewController> tab() const
     {
-        const int index = tabIndex(TabContentType::dashboard);
-        return index < 0 ? nullptr
-                         : std::dynamic_pointer_cast<DashboardViewController>(
-                               mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
+        return tabAs<DashboardViewController>(TabContentType::dashboard);
     }
     void openTab()
     {
-        const int index = tabIndex(TabContentType::dashboard);
-        ASSERT_GE(index, 0) << "no status tab";
-        QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
+        ASSERT_TRUE(AppEndToEndTest::openTab(TabContentType::dashboard)) << "no status tab";
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return tab() && tab()->isViewLoaded() && tab()->view()->isVisible(); }, longWait));
     }
@@ -62,14 +57,8 @@ protected:
                shownCounts()[0] + shownCounts()[1] == services->liveFleet()->snapshot()->unitCount() &&
                services->liveFleet()->snapshot()->unitCount() > 0;
     }
-    template <class Screen>
-    std::shared_ptr<Screen> waitForTop() const
-    {
-        std::shared_ptr<Screen> screen;
-        const bool shown =
-            QTest::qWaitFor([&] { return (screen = std::dynamic_pointer_cast<Screen>(top())) != nullptr; }, longWait);
-        return shown ? screen : nullptr;
-    }
+    std::shared_ptr<DashboardUnitsListViewController> list() const { return topAs<DashboardUnitsListViewController>(); }
+    std::shared_ptr<DashboardGeosViewController> geos() const { return topAs<DashboardGeosViewController>(); }
 };
 
 TEST_F(DashboardEndToEndTest, TilesFollowTheFleetAndOpenTheirUnitsTheCardAndTheBreakdown)
@@ -97,92 +86,81 @@ TEST_F(DashboardEndToEndTest, TilesFollowTheFleetAndOpenTheirUnitsTheCardAndTheB
         longWait));
 
     // By keys: the first tile, Right to the second (offline), Enter opens its units.
-    tab()->tiles()[0]->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(tab()->tiles()[0], Qt::Key_Right);
+    ASSERT_TRUE(tabTo(tab()->tiles()[0]));
+    press(Qt::Key_Right);
     ASSERT_EQ(QApplication::focusWidget(), tab()->tiles()[1]);
-    QTest::keyClick(tab()->tiles()[1], Qt::Key_Down);
+    press(Qt::Key_Down);
     ASSERT_EQ(QApplication::focusWidget(), tab()->tiles()[3]);
-    QTest::keyClick(tab()->tiles()[3], Qt::Key_Up);
-    QTest::keyClick(tab()->tiles()[1], Qt::Key_Return);
-    auto list = waitForTop<DashboardUnitsListViewController>();
-    ASSERT_TRUE(list);
+    press(Qt::Key_Up);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitForTop<DashboardUnitsListViewController>());
     settle();
-    EXPECT_EQ(list->headerView->titleLabel->text(), QStringLiteral("Offline"));
-    EXPECT_GT(list->rowCount(), 0u);
-    QTest::keyClick(list->view(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != list; }, longWait));
-    list.reset();
+    EXPECT_EQ(list()->headerView->titleLabel->text(), QStringLiteral("Offline"));
+    EXPECT_GT(list()->rowCount(), 0u);
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list(); }, longWait));
     settle();
 
     // By mouse: the online tile, a search that narrows the rows while the badge keeps the total,
     // one that matches nothing, then the card of a row and its actions by a right click.
     auto* online = tab()->tiles()[0];
     const QString total = online->count();
-    QTest::mouseClick(online, Qt::LeftButton);
-    list = waitForTop<DashboardUnitsListViewController>();
-    ASSERT_TRUE(list);
+    ASSERT_TRUE(click(online));
+    ASSERT_TRUE(waitForTop<DashboardUnitsListViewController>());
     settle();
-    ASSERT_GT(list->rowCount(), 1u);
-    QTest::keySequence(list->view(), QKeySequence::Find);
-    ASSERT_TRUE(list->searchBar->textField()->hasFocus());
-    QTest::keyClicks(list->searchBar->textField(), "01");
-    const std::size_t narrowed = list->rowCount();
+    ASSERT_GT(list()->rowCount(), 1u);
+    ASSERT_TRUE(pressSequence(QKeySequence(QKeySequence::Find).toString()));
+    ASSERT_TRUE(list()->searchBar->textField()->hasFocus());
+    type(QStringLiteral("01"));
+    const std::size_t narrowed = list()->rowCount();
     EXPECT_GT(narrowed, 0u);
     EXPECT_LT(narrowed, total.toULongLong());
-    EXPECT_EQ(list->headerView->countLabel->text(), total);
+    EXPECT_EQ(list()->headerView->countLabel->text(), total);
     shoot("dashboard-units-search.png", {800, 700});
-    QTest::keyClicks(list->searchBar->textField(), "zzz");
-    EXPECT_EQ(list->rowCount(), 0u);
-    EXPECT_TRUE(list->blankLabel()->isVisible());
-    EXPECT_EQ(list->blankLabel()->text(), QStringLiteral("The list is empty"));
-    list->searchBar->setText({});
-    ASSERT_EQ(list->rowCount(), static_cast<std::size_t>(list->tableView->numberOfRows(0)));
-    ASSERT_GT(list->rowCount(), 0u);
+    type(QStringLiteral("zzz"));
+    EXPECT_EQ(list()->rowCount(), 0u);
+    EXPECT_TRUE(list()->blankLabel()->isVisible());
+    EXPECT_EQ(list()->blankLabel()->text(), QStringLiteral("The list is empty"));
+    ASSERT_TRUE(clearField(list()->searchBar->textField()));
+    ASSERT_EQ(list()->rowCount(), static_cast<std::size_t>(list()->tableView->numberOfRows(0)));
+    ASSERT_GT(list()->rowCount(), 0u);
 
-    ASSERT_TRUE(list->tableView->cellForRow({0, 0}));
-    const QRect firstRow = list->tableView->cellForRow({0, 0})->geometry();
-    QTest::mouseClick(list->tableView->viewport(), Qt::RightButton, {}, firstRow.center());
-    auto sheet = waitForActionsMenu();
-    ASSERT_TRUE(sheet) << "a right click on a row opens its actions";
+    ASSERT_TRUE(list()->tableView->cellForRow({0, 0}));
+    ASSERT_TRUE(rightClickRow(*list()->tableView, {0, 0}));
+    ASSERT_TRUE(waitForActionsMenu()) << "a right click on a row opens its actions";
     shoot("dashboard-units-actions.png", {800, 700});
-    QTest::keyClick(sheet->menu(), Qt::Key_Escape);
+    press(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return top()->presentedViewController() == nullptr; }, longWait));
-    sheet.reset();
     activate();
-    QTest::mouseClick(list->tableView->viewport(), Qt::LeftButton, {}, firstRow.center());
-    auto card = waitForCard();
-    ASSERT_TRUE(card) << "a click on a row opens the unit's card";
+    ASSERT_TRUE(clickRow(*list()->tableView, {0, 0}));
+    ASSERT_TRUE(waitForCard()) << "a click on a row opens the unit's card";
     settle();
-    controller->navigation()->popViewController(false);
+    ASSERT_TRUE(click(card()->headerView->backButton));
     settle();
-    ASSERT_EQ(top(), list);
-    QTest::mouseClick(list->headerView->backButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != list; }, longWait));
-    list.reset();
+    ASSERT_TRUE(list());
+    ASSERT_TRUE(click(list()->headerView->backButton));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list(); }, longWait));
     settle();
 
     // The card's header row opens the breakdown: every geofence with its share; a row opens the
     // geofence's units.
-    QTest::mouseClick(tab()->rows()[0], Qt::LeftButton);
-    auto geos = waitForTop<DashboardGeosViewController>();
-    ASSERT_TRUE(geos);
+    ASSERT_TRUE(click(tab()->rows()[0]));
+    ASSERT_TRUE(waitForTop<DashboardGeosViewController>());
     settle();
     // Units drive in and out of geofences: the open breakdown follows them.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return geos->tableView->numberOfRows(0) > 0; }, longWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return geos() && geos()->tableView->numberOfRows(0) > 0; }, longWait));
     shoot("dashboard-geofences.png", {800, 700});
     shoot("dashboard-geofences-1600.png", {1600, 900});
-    ASSERT_TRUE(geos->tableView->cellForRow({0, 0}));
-    const QRect geofenceRow = geos->tableView->cellForRow({0, 0})->geometry();
-    QTest::mouseClick(geos->tableView->viewport(), Qt::LeftButton, {}, geofenceRow.center());
-    list = waitForTop<DashboardUnitsListViewController>();
-    ASSERT_TRUE(list);
+    ASSERT_TRUE(geos()->tableView->cellForRow({0, 0}));
+    ASSERT_TRUE(clickRow(*geos()->tableView, {0, 0}));
+    ASSERT_TRUE(waitForTop<DashboardUnitsListViewController>());
     settle();
-    EXPECT_GT(list->rowCount(), 0u);
-    QTest::keyClick(list->view(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == geos; }, longWait));
+    EXPECT_GT(list()->rowCount(), 0u);
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return geos() != nullptr; }, longWait));
     settle();
-    QTest::keyClick(geos->view(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != geos; }, longWait));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !geos(); }, longWait));
 }
 
 } // namespace

@@ -86,19 +86,18 @@ TEST_F(DesktopLookEndToEndTest, UnderADarkDesktopPaletteTheListTheMapTheCardAndI
     QTest::qWait(300);
     expectKitColoursOnly(shown(), "dark-desktop-map");
 
-    map->openUnit(*firstShownUnit(*map));
-    const auto card = waitForCard();
-    ASSERT_TRUE(card);
+    ASSERT_TRUE(clickUnitOnMap(*map, *firstShownUnit(*map)));
+    ASSERT_TRUE(waitForCard());
     settle();
     QTest::qWait(300);
     expectKitColoursOnly(shown(), "dark-desktop-card");
 
-    QTest::mouseClick(card->headerView->moreButton, Qt::LeftButton);
-    const auto sheet = waitForActionsMenu();
-    ASSERT_TRUE(sheet);
+    click(card()->headerView->moreButton);
+    const QPointer<QMenu> menu = waitForActionsMenu();
+    ASSERT_TRUE(menu);
     QTest::qWait(100);
-    expectKitColoursOnly(sheet->menu()->grab().toImage(), "dark-desktop-card-menu");
-    QTest::keyClick(sheet->menu(), Qt::Key_Escape);
+    expectKitColoursOnly(menu->grab().toImage(), "dark-desktop-card-menu");
+    press(Qt::Key_Escape);
 }
 
 } // namespace

@@ -76,15 +76,6 @@ protected:
     static constexpr int fleetWait = 3 * longWait;
     DesktopSpeedEndToEndTest() : AppEndToEndTest({"--units", "10000", "--monitored", "10000"}) { tabsWait = fleetWait; }
 
-    std::shared_ptr<UnitsListViewController> unitsList() const
-    {
-        const int index = tabIndex(TabContentType::monitoring);
-        if (index < 0)
-            return nullptr;
-        auto tab = std::dynamic_pointer_cast<ObjectsListViewController>(
-            mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
-        return tab ? std::dynamic_pointer_cast<UnitsListViewController>(tab->embedded()) : nullptr;
-    }
     // What a user's action cost: the turn that handled the input, the turn in which what it
     // opened first shows (none if it never did), and the longest turn until it is drawn.
     struct Cost {
@@ -123,9 +114,7 @@ TEST_F(DesktopSpeedEndToEndTest, TheRowMenuOpensInOneShortTurnAndTheCardOpensWit
     signIn();
     ASSERT_TRUE(QTest::qWaitFor([&] { return services->liveFleet()->snapshot()->units().size() == 10000; }, fleetWait))
         << "the fleet did not load";
-    const int index = tabIndex(TabContentType::monitoring);
-    ASSERT_GE(index, 0);
-    QTest::mouseClick(mainTabs()->tabBar()->buttons()[index], Qt::LeftButton);
+    ASSERT_TRUE(openTab(TabContentType::monitoring));
     ASSERT_TRUE(QTest::qWaitFor([this] { return unitsList() && unitsList()->rows()->size() == 10000; }, fleetWait));
     settle();
 
@@ -135,21 +124,22 @@ TEST_F(DesktopSpeedEndToEndTest, TheRowMenuOpensInOneShortTurnAndTheCardOpensWit
     auto* table = unitsList()->tableView();
     std::optional<Cost> menu;
     for (int round = 0; round < 3; ++round) {
-        const QPoint onRow = table->cellForRow({0, round})->geometry().center();
-        std::shared_ptr<ItemActionListViewController> sheet;
-        const Cost cost = measure([&] { QTest::mouseClick(table->viewport(), Qt::RightButton, {}, onRow); },
-                                  [&] {
-                                      sheet = std::dynamic_pointer_cast<ItemActionListViewController>(
-                                          top()->presentedViewController());
-                                      return sheet && sheet->menu() && sheet->menu()->isVisible();
-                                  });
+        ASSERT_TRUE(showRow(*table, {0, round}));
+        QPointer<ChoiceMenu> shown;
+        const Cost cost = measure(
+            [&] {
+                rightClickRow(*table, {0, round});
+            },
+            [&] {
+                auto sheet = std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController());
+                shown = sheet ? sheet->menu() : nullptr;
+                return shown && shown->isVisible();
+            });
         print(round == 0 ? "first row menu" : "row menu", cost);
         if (round > 0 && (!menu || cost.opening.value_or(1e9) < menu->opening.value_or(1e9)))
             menu = cost;
-        ASSERT_TRUE(sheet && sheet->menu());
-        QPointer<ChoiceMenu> shown = sheet->menu();
-        sheet.reset();
-        QTest::keyClick(shown, Qt::Key_Escape);
+        ASSERT_TRUE(shown);
+        press(Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !shown || !shown->isVisible(); }, 5000));
         settle();
     }
@@ -166,25 +156,42 @@ TEST_F(DesktopSpeedEndToEndTest, TheRowMenuOpensInOneShortTurnAndTheCardOpensWit
     std::printf("[ figures  ] map tab's first showing: %.1f ms (longest turn), %zu markers drawn%s\n", showingLongest,
                 map->drawnMarkerCount(), captioned ? "" : ", captions still drawing after 5 s");
     settle();
+    // So many units: the map says it will group them, over the window, and a user answers
+    // before pointing at a marker.
+    ASSERT_TRUE(answerAlert(textOf("GROUPING_WILL_BE_TURNED_ON"), textOf("OK")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto shown = map->shownUnits();
+            return std::any_of(shown.begin(), shown.end(), [](const auto& item) { return item.clusterId != 0; });
+        },
+        longWait))
+        << "the units were not grouped";
+    // The wheel zooms in on the middle until a unit stands alone, out of the groups.
     std::optional<TileMapView::ShownUnit> unit;
-    for (const auto& item : map->shownUnits())
-        if (item.clusterId == 0)
-            unit = item;
-    ASSERT_TRUE(unit);
-    std::shared_ptr<UnitInfoContainerViewController> opened;
-    const Cost card = measure(
-        [&] { QTest::mouseClick(map, Qt::LeftButton, {}, unit->rect.center().toPoint()); },
-        [&] { return (opened = std::dynamic_pointer_cast<UnitInfoContainerViewController>(top())) != nullptr; });
-    print("unit card", card);
-    ASSERT_TRUE(opened) << "the click opened no card";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !opened->headerView->titleLabel->text().isEmpty(); }, 10000));
-    EXPECT_TRUE(unit->name.startsWith(opened->headerView->titleLabel->text()))
-        << unit->name.toStdString() << " clicked, " << opened->headerView->titleLabel->text().toStdString()
+    const auto alone = [&] {
+        unit.reset();
+        for (const auto& item : map->shownUnits())
+            if (item.clusterId == 0)
+                unit = item;
+        return unit.has_value();
+    };
+    for (int notch = 0; notch < 16 && !QTest::qWaitFor(alone, 1500); ++notch)
+        ASSERT_TRUE(wheel(map, 120));
+    settle();
+    ASSERT_TRUE(alone()) << "no unit stands alone on the map";
+    const Cost opening = measure([&] { click(map, Qt::LeftButton, {}, unit->rect.center().toPoint()); },
+                                 [&] { return card() != nullptr; });
+    print("unit card", opening);
+    const auto opened = [&] { return card(); };
+    ASSERT_TRUE(opened()) << "the click opened no card";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !opened()->headerView->titleLabel->text().isEmpty(); }, 10000));
+    EXPECT_TRUE(unit->name.startsWith(opened()->headerView->titleLabel->text()))
+        << unit->name.toStdString() << " clicked, " << opened()->headerView->titleLabel->text().toStdString()
         << " opened";
     // Its content comes from the live fleet at once, whatever the server and the store are
     // busy with (a loading view stood there for 4–77 s while the details' load waited on them).
     auto infoTab = [&]() -> std::shared_ptr<UnitInfoDetailsViewController> {
-        for (const auto& child : opened->children())
+        for (const auto& child : opened()->children())
             if (auto tab = std::dynamic_pointer_cast<UnitInfoDetailsViewController>(child))
                 return tab;
         return nullptr;
@@ -207,9 +214,9 @@ TEST_F(DesktopSpeedEndToEndTest, TheRowMenuOpensInOneShortTurnAndTheCardOpensWit
     // short turn; what is left over it (about 240 ms of the checked build) is the fleet's
     // markers handed to the map in one turn and each paint going over every marker.
     EXPECT_LT(showingLongest, 8 * turnLimitMs());
-    EXPECT_LT(card.input, turnLimitMs());
-    ASSERT_TRUE(card.opening);
-    EXPECT_LT(*card.opening, 2 * turnLimitMs());
+    EXPECT_LT(opening.input, turnLimitMs());
+    ASSERT_TRUE(opening.opening);
+    EXPECT_LT(*opening.opening, 2 * turnLimitMs());
 }
 
 } // namespace

@@ -180,7 +180,7 @@ TEST_F(DesktopWindowEndToEndTest, EachMenuItemDoesItsActionByAClickAndByItsKeys)
         {"find, the keyboard in the navigation", edit, textOf("MENU_FIND"), QKeySequence(Qt::CTRL | Qt::Key_F),
          [&] {
              openTabByClick(TabContentType::monitoring);
-             tabButton(TabContentType::monitoring)->setFocus(Qt::TabFocusReason);
+             ASSERT_TRUE(tabTo(tabButton(TabContentType::monitoring)));
          },
          [&] { return unitsSearch() && unitsSearch()->hasFocus(); }},
         {"zoom in on the map", view, textOf("MENU_ZOOM_IN"), QKeySequence(Qt::CTRL | Qt::Key_Plus),
@@ -296,7 +296,7 @@ TEST_F(DesktopWindowEndToEndTest, TheEditMenuUndoesCutsCopiesAndPastesInTheFocus
     EXPECT_EQ(field->text(), QStringLiteral("Bus 1"));
 
     // The keyboard on a tab's button: nothing to edit.
-    tabButton(TabContentType::monitoring)->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tabTo(tabButton(TabContentType::monitoring)));
     for (const char* item : {"MENU_UNDO", "MENU_CUT", "MENU_COPY", "MENU_PASTE", "MENU_SELECT_ALL"})
         EXPECT_FALSE(stateOf(edit, textOf(item)).enabled) << item;
     EXPECT_TRUE(stateOf(edit, textOf("MENU_FIND")).enabled) << "the list's search shows";

@@ -33,14 +33,14 @@ protected:
     Round tabRound(QWidget* first)
     {
         Round round;
-        first->setFocus(Qt::TabFocusReason);
+        tabTo(first, 300);
         QApplication::processEvents();
         QWidget* current = QApplication::focusWidget();
         for (int step = 0; step < 200 && current; ++step) {
             round.visited.push_back(current);
             QTest::qWait(20);
             const QImage focused = look(current);
-            QTest::keyClick(current, Qt::Key_Tab);
+            press(Qt::Key_Tab);
             QTest::qWait(20);
             QWidget* next = QApplication::focusWidget();
             if (look(current) == focused && next != current)
@@ -87,7 +87,7 @@ protected:
             << QStringList(round.unshown.begin(), round.unshown.end()).join(", ").toStdString();
         // Round again to the second control, to be looked at.
         if (round.visited.size() > 1)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            press(Qt::Key_Tab);
         const auto file =
             screenshotFolder() / ("focus-" + QString::fromStdString(what).replace(' ', '-').toStdString() + ".png");
         EXPECT_TRUE(saveScreenshot(*window, QString::fromStdString(file.string())));
@@ -112,22 +112,20 @@ TEST_F(FocusEndToEndTest, TabReachesEveryControlOfTheListTheMapAndTheCardAndShow
     expectRoundReaches(window.get(), mapView, "the map tab");
 
     // The card beside the map, from its tabs.
-    mapView->openUnit(*firstShownUnit(*mapView));
-    const auto card = waitForCard();
-    ASSERT_TRUE(card);
+    ASSERT_TRUE(clickUnitOnMap(*mapView, *firstShownUnit(*mapView)));
+    ASSERT_TRUE(waitForCard());
     settle();
     QTest::qWait(300);
-    expectRoundReaches(window.get(), card->headerView->backButton, "the unit card");
+    expectRoundReaches(window.get(), card()->headerView->backButton, "the unit card");
 }
 
 TEST_F(FocusEndToEndTest, TabReachesEveryControlOfTheTabOrderEditor)
 {
     signIn();
-    controller->openTabOrderEditor();
-    auto editor = std::dynamic_pointer_cast<NavigationMenuViewController>(top());
-    ASSERT_TRUE(editor);
+    ASSERT_TRUE(openTabOrderEditor());
     settle();
-    expectRoundReaches(editor->view(), editor->list(0), "the tab-order editor");
+    auto editor = [&] { return topAs<NavigationMenuViewController>(); };
+    expectRoundReaches(editor()->view(), editor()->list(0), "the tab-order editor");
 }
 
 TEST_F(FocusEndToEndTest, EscapeFromACardGivesTheFocusBackToTheRowThatOpenedIt)
@@ -140,21 +138,18 @@ TEST_F(FocusEndToEndTest, EscapeFromACardGivesTheFocusBackToTheRowThatOpenedIt)
             table = shown;
     ASSERT_TRUE(table);
     ASSERT_TRUE(QTest::qWaitFor([&] { return table->numberOfRows(0) > 3; }, 20000));
-    table->setFocus(Qt::TabFocusReason);
-    for (int i = 0; i < 3; ++i)
-        QTest::keyClick(table, Qt::Key_Down);
+    ASSERT_TRUE(keyToRow(*table, {0, 3}));
     const auto row = table->currentRow();
     ASSERT_TRUE(row);
-    QTest::keyClick(table, Qt::Key_Return);
-    const auto card = waitForCard();
-    ASSERT_TRUE(card);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitForCard());
     settle();
     activate();
     ASSERT_TRUE(QApplication::focusWidget());
-    EXPECT_TRUE(card->view()->isAncestorOf(QApplication::focusWidget())) << "the card takes the focus";
+    EXPECT_TRUE(card()->view()->isAncestorOf(QApplication::focusWidget())) << "the card takes the focus";
 
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != card && !controller->navigation()->isTransitioning(); }, 10000));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card() && !controller->navigation()->isTransitioning(); }, 10000));
     EXPECT_TRUE(table->hasFocus())
         << "the focus is on "
         << (QApplication::focusWidget() ? describe(QApplication::focusWidget()) : "nothing").toStdString();

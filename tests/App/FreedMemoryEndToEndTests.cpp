@@ -63,16 +63,16 @@ TEST_F(FreedMemoryEndToEndTest, TheSignInsFirstReadingAndTabSwitchesGiveMemoryBa
 
     // Going through tabs: a give-back once the switches pause, at most one per switch (a
     // loaded machine may take longer than the wait to show a tab).
-    QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
-    QTest::keyClick(window.get(), Qt::Key_3, Qt::ControlModifier);
-    QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(press(Qt::Key_2, Qt::ControlModifier));
+    ASSERT_TRUE(press(Qt::Key_3, Qt::ControlModifier));
+    ASSERT_TRUE(press(Qt::Key_1, Qt::ControlModifier));
     ASSERT_EQ(mainTabs()->selectedIndex(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return pages->count() > afterSignIn; }, 10000)) << "no give-back after the tabs";
     QTest::qWait(3000);
     const std::size_t afterTabs = pages->count();
     EXPECT_LE(afterTabs, afterSignIn + 3);
     // The tab the user is on, chosen again, is no switch.
-    QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(press(Qt::Key_1, Qt::ControlModifier));
     QTest::qWait(3000);
     EXPECT_EQ(pages->count(), afterTabs);
 }

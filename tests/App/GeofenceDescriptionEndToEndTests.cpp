@@ -24,65 +24,51 @@ class GeofenceDescriptionEndToEndTest : public AppEndToEndTest {
 protected:
     std::shared_ptr<GeofenceListViewController> tab() const
     {
-        const int index = tabIndex(TabContentType::geofences);
-        return index < 0 ? nullptr
-                         : std::dynamic_pointer_cast<GeofenceListViewController>(
-                               mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
+        return tabAs<GeofenceListViewController>(TabContentType::geofences);
     }
     std::shared_ptr<GeofencesViewController> list() const
     {
         return tab() ? std::dynamic_pointer_cast<GeofencesViewController>(tab()->listController()) : nullptr;
     }
-    void openTab()
+    void openGeofencesTab()
     {
-        const int index = tabIndex(TabContentType::geofences);
-        ASSERT_GE(index, 0) << "no geofences tab";
-        QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
+        ASSERT_TRUE(openTab(TabContentType::geofences));
         ASSERT_TRUE(QTest::qWaitFor([&] { return list() && list()->rows().size() == 8; }, longWait));
     }
-    // The description page of the listed geofence, opened by the menu key and the menu's
-    // keys, as it shows.
-    std::shared_ptr<GeofenceEditableDescriptionViewController> openDescription(const std::string& name)
+    // The description page, when it is the top screen.
+    std::shared_ptr<GeofenceEditableDescriptionViewController> page() const
     {
-        auto shown = list();
+        return topAs<GeofenceEditableDescriptionViewController>();
+    }
+    // The description page of the listed geofence, opened by the menu key on its row (reached by
+    // Tab and the arrows) and the menu's keys; true once it shows.
+    bool openDescription(const std::string& name)
+    {
         std::optional<int> row;
-        for (std::size_t i = 0; shown && i < shown->rows().size(); ++i)
-            if (shown->rows().geofence(i).name == name)
+        for (std::size_t i = 0; list() && i < list()->rows().size(); ++i)
+            if (list()->rows().geofence(i).name == name)
                 row = static_cast<int>(i);
         EXPECT_TRUE(row) << name << " is not listed";
-        if (!row)
-            return nullptr;
-        auto* table = shown->tableView();
-        table->setFocus(Qt::OtherFocusReason);
-        table->setCurrentRow({0, *row});
-        QTest::keyClick(table, Qt::Key_Menu);
-        std::shared_ptr<ItemActionListViewController> sheet;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                sheet = std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController());
-                return sheet && !sheet->rows().empty() && sheet->menu() && sheet->menu()->isVisible();
-            },
-            longWait));
-        if (!sheet)
-            return nullptr;
-        EXPECT_EQ(sheet->rows().front().type, ItemActionListType::description);
-        QPointer<ChoiceMenu> menu = sheet->menu();
-        sheet.reset();
-        QAction* first = menu->rowActions().front();
-        for (std::size_t i = 0; i < menu->rowActions().size() && menu->activeAction() != first; ++i)
-            QTest::keyClick(menu, Qt::Key_Down);
-        QTest::keyClick(menu, Qt::Key_Return);
-        std::shared_ptr<GeofenceEditableDescriptionViewController> page;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                page = std::dynamic_pointer_cast<GeofenceEditableDescriptionViewController>(top());
-                return page && page->isViewLoaded() && page->view()->isVisible();
-            },
-            longWait))
-            << "the description page did not open";
+        if (!row || !keyToRow(*list()->tableView(), {0, *row}) || !press(Qt::Key_Menu))
+            return false;
+        const auto sheet = [&] {
+            return std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController());
+        };
+        const bool shown = QTest::qWaitFor(
+            [&] { return sheet() && !sheet()->rows().empty() && sheet()->menu() && sheet()->menu()->isVisible(); },
+            longWait);
+        EXPECT_TRUE(shown) << "the menu key opened no menu";
+        if (!shown)
+            return false;
+        EXPECT_EQ(sheet()->rows().front().type, ItemActionListType::description);
+        if (!chooseMenuItem(actionTitle(ItemActionListType::description), false))
+            return false;
+        const bool opened =
+            QTest::qWaitFor([&] { return page() && page()->isViewLoaded() && page()->view()->isVisible(); }, longWait);
+        EXPECT_TRUE(opened) << "the description page did not open";
         settle();
         activate();
-        return page;
+        return opened;
     }
     std::optional<std::string> serverDescription(const std::string& name)
     {
@@ -116,14 +102,13 @@ TEST_F(GeofenceDescriptionEndToEndTest, ADescriptionIsReadEditedAndShownWithoutR
     TestServer elsewhere; // answers nothing it is not asked; it must be asked nothing
     const std::string address = elsewhere.baseUrl();
     signIn();
-    openTab();
+    ASSERT_NO_FATAL_FAILURE(openGeofencesTab());
 
     // Read first: the simulated zone's text, the edit button.
-    auto page = openDescription("Zone 01");
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->page()->toPlainText(), QStringLiteral("Customer site"));
-    EXPECT_TRUE(page->header()->editButton->isVisible());
-    EXPECT_FALSE(page->header()->saveButton->isVisible());
+    ASSERT_TRUE(openDescription("Zone 01"));
+    EXPECT_EQ(page()->page()->toPlainText(), QStringLiteral("Customer site"));
+    EXPECT_TRUE(page()->header()->editButton->isVisible());
+    EXPECT_FALSE(page()->header()->saveButton->isVisible());
     shoot("geofence-description-read-1280x800.png", {1280, 800});
 
     // Edit by mouse, the whole text replaced by escaped mark-up (as a web form stores it), Ctrl+S.
@@ -132,16 +117,15 @@ TEST_F(GeofenceDescriptionEndToEndTest, ADescriptionIsReadEditedAndShownWithoutR
                                           "&lt;img src=\"%1/image.png\"&gt;"
                                           "&lt;p&gt;&lt;a href=\"%1/directions\"&gt;Directions&lt;/a&gt;&lt;/p&gt;")
                                .arg(QString::fromStdString(address));
-    QTest::mouseClick(page->header()->editButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->editor()->hasFocus(); }, longWait)) << "edit takes the keys";
-    page->editor()->selectAll();
-    QTest::keyClicks(page->editor(), markup);
-    EXPECT_TRUE(page->header()->saveButton->isVisible());
+    ASSERT_TRUE(click(page()->header()->editButton));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page()->editor()->hasFocus(); }, longWait)) << "edit takes the keys";
+    ASSERT_TRUE(pressSequence(QStringLiteral("Ctrl+A")));
+    ASSERT_TRUE(type(markup));
+    EXPECT_EQ(page()->editor()->toPlainText(), markup);
+    EXPECT_TRUE(page()->header()->saveButton->isVisible());
     shoot("geofence-description-edit-1280x800.png", {1280, 800});
-    QTest::keyClick(page->editor(), Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !std::dynamic_pointer_cast<GeofenceEditableDescriptionViewController>(top()); }, longWait))
-        << "save closes the page";
+    ASSERT_TRUE(press(Qt::Key_S, Qt::ControlModifier));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page(); }, longWait)) << "save closes the page";
     ASSERT_TRUE(QTest::qWaitFor([&] { return serverDescription("Zone 01") == markup.toStdString(); }, longWait))
         << "the server keeps the text as typed";
     ASSERT_TRUE(QTest::qWaitFor(
@@ -157,11 +141,10 @@ TEST_F(GeofenceDescriptionEndToEndTest, ADescriptionIsReadEditedAndShownWithoutR
     activate();
 
     // Opened again: rendered (bold gate, a link), no script ran, nothing was fetched.
-    page = openDescription("Zone 01");
-    ASSERT_TRUE(page);
+    ASSERT_TRUE(openDescription("Zone 01"));
     std::vector<QUrl> opened;
-    page->openUrl = [&](const QUrl& url) { opened.push_back(url); };
-    const QString rendered = page->page()->toPlainText();
+    page()->openUrl = [&](const QUrl& url) { opened.push_back(url); };
+    const QString rendered = page()->page()->toPlainText();
     EXPECT_TRUE(rendered.contains(QStringLiteral("Gate code 4411"))) << rendered.toStdString();
     EXPECT_TRUE(rendered.contains(QStringLiteral("Directions")));
     EXPECT_FALSE(rendered.contains(QStringLiteral("<"))) << "mark-up renders, it does not show";
@@ -172,17 +155,16 @@ TEST_F(GeofenceDescriptionEndToEndTest, ADescriptionIsReadEditedAndShownWithoutR
     EXPECT_TRUE(opened.empty()) << "no link opens by itself";
 
     // A click on the link opens it through the desktop, and still nothing is fetched.
-    const QPoint link = firstLink(*page->page());
+    const QPoint link = firstLink(*page()->page());
     ASSERT_FALSE(link.isNull());
-    QTest::mouseClick(page->page()->viewport(), Qt::LeftButton, {}, link);
+    ASSERT_TRUE(click(page()->page()->viewport(), Qt::LeftButton, {}, link));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened.front().toString().toStdString(), address + "/directions");
     EXPECT_TRUE(elsewhere.requests().empty());
 
     // Back leaves the page and the server's text as it was.
-    QTest::keyClick(page->page(), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return !std::dynamic_pointer_cast<GeofenceEditableDescriptionViewController>(top()); }, longWait));
+    ASSERT_TRUE(press(Qt::Key_Escape));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page(); }, longWait));
 }
 
 } // namespace

@@ -30,30 +30,32 @@ TEST_P(GeofenceDescriptionSaveEndToEndTest, ARefusedSaveKeepsThePageAndTheTextAn
         showGroups();
     chooseFromRowMenu(given.group ? groupRow(given.row) : geofenceRow(given.row), given.entryKey);
     auto page = waitForTop<GeofenceEditableDescriptionViewController>("the description page");
-    auto shown = page.lock();
-    ASSERT_TRUE(shown);
-    if (!shown->header()->editButton->isHidden()) {
-        ASSERT_TRUE(click(shown->header()->editButton));
+    const auto shown = [&] { return page.lock(); };
+    ASSERT_TRUE(shown());
+    if (!shown()->header()->editButton->isHidden()) {
+        ASSERT_TRUE(click(shown()->header()->editButton));
     }
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return shown->editor()->isVisible() && focused() == shown->editor(); }, longWait));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown() && shown()->editor()->isVisible() && focused() == shown()->editor(); }, longWait));
     ASSERT_TRUE(pressSequence(QStringLiteral("Ctrl+A")));
     const QString typed = QStringLiteral("Opens at 6, call 555 0100 first");
     ASSERT_TRUE(type(typed));
 
     ASSERT_TRUE(control("/sim/fault", Json{{"op", given.saveOp}, {"kind", "error"}, {"code", 7}, {"count", 1}}.dump()));
-    ASSERT_TRUE(click(shown->header()->saveButton));
+    ASSERT_TRUE(click(shown()->header()->saveButton));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return shown->failure() && shown->failure()->isVisible() && !shown->loadingView->isVisible(); },
+        [&] {
+            return shown() && shown()->failure() && shown()->failure()->isVisible() &&
+                   !shown()->loadingView->isVisible();
+        },
         longWait))
         << "the refusal did not show on the page";
-    EXPECT_EQ(top(), shown) << "the page stays";
-    EXPECT_EQ(shown->editor()->toPlainText(), typed) << "the text stays as typed";
-    EXPECT_FALSE(shown->header()->saveButton->isHidden()) << "save is there to try again";
+    EXPECT_EQ(top(), shown()) << "the page stays";
+    EXPECT_EQ(shown()->editor()->toPlainText(), typed) << "the text stays as typed";
+    EXPECT_FALSE(shown()->header()->saveButton->isHidden()) << "save is there to try again";
     shoot(std::string("geofence-description-refused-") + given.label + "-1280x800.png", {1280, 800});
 
-    ASSERT_TRUE(click(shown->header()->saveButton));
-    shown.reset();
+    ASSERT_TRUE(click(shown()->header()->saveButton));
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.expired(); }, longWait)) << "the second save did not close the page";
     const auto saves = sentCalls(given.saveOp);
     ASSERT_FALSE(saves.empty());

@@ -21,7 +21,6 @@
 #include "Storage/DataStorage.hpp"
 
 #include <QAbstractButton>
-#include <QWheelEvent>
 
 namespace fleet::test {
 namespace {
@@ -30,21 +29,17 @@ constexpr std::int64_t editorAccount = 1000; // the simulated fleet's account re
 
 class GeofenceEditorEndToEndTest : public AppEndToEndTest {
 protected:
-    std::shared_ptr<AddGeofenceViewController> editor() const
+    std::shared_ptr<AddGeofenceViewController> editor() const { return topAs<AddGeofenceViewController>(); }
+    bool waitForEditor()
     {
-        return std::dynamic_pointer_cast<AddGeofenceViewController>(top());
-    }
-    std::shared_ptr<AddGeofenceViewController> waitForEditor()
-    {
-        std::shared_ptr<AddGeofenceViewController> shown;
-        EXPECT_TRUE(QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
-                shown = editor();
-                return shown && shown->isViewLoaded() && shown->view()->isVisible() && mapOf(*shown) &&
-                       mapOf(*shown)->isLoaded();
+                auto screen = editor();
+                return screen && screen->isViewLoaded() && screen->view()->isVisible() && mapOf(*screen) &&
+                       mapOf(*screen)->isLoaded();
             },
-            20000))
-            << "the editor did not open with its map";
+            20000);
+        EXPECT_TRUE(shown) << "the editor did not open with its map";
         settle();
         return shown;
     }
@@ -53,44 +48,46 @@ protected:
         auto* maps = dynamic_cast<MapsViewController*>(screen.map()->controller().get());
         return maps ? maps->mapView() : nullptr;
     }
-    // The name prompt once it shows.
-    std::shared_ptr<TextInputAlertController> waitForPrompt(AddGeofenceViewController& screen)
+    TileMapView* editorMap() const { return editor() ? mapOf(*editor()) : nullptr; }
+    QString nameTitle() const { return textOf("GEOFENCE_NAME"); }
+    // The name prompt's field once it shows with the keyboard's focus.
+    QPointer<QLineEdit> waitForNamePrompt()
     {
-        std::shared_ptr<TextInputAlertController> prompt;
-        EXPECT_TRUE(QTest::qWaitFor(
+        QPointer<QLineEdit> field;
+        const bool shown = QTest::qWaitFor(
             [&] {
-                prompt = std::dynamic_pointer_cast<TextInputAlertController>(screen.settings()->prompt());
+                field = find<QLineEdit>(nameTitle());
                 // Its window's focus: offscreen, a dialog need not become the active window.
-                return prompt && prompt->isViewLoaded() && prompt->textField()->isVisible() &&
-                       prompt->textField()->window()->focusWidget() == prompt->textField();
+                return field && field->window()->focusWidget() == field;
             },
-            10000))
-            << "the name prompt did not open" << (prompt ? " made" : " none")
-            << (prompt && prompt->isViewLoaded() ? " loaded" : "")
-            << (prompt && prompt->isViewLoaded() && prompt->textField()->isVisible() ? " visible" : "")
-            << (prompt && prompt->isPresentedAsDialog() ? " dialog" : "") << " focus: "
-            << (prompt && prompt->isViewLoaded() && prompt->textField()->window()->focusWidget()
-                    ? prompt->textField()->window()->focusWidget()->metaObject()->className()
-                    : "none");
-        // Its keys (Escape) go to an active window, as a user's do.
-        if (prompt) {
-            prompt->view()->window()->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(prompt->view()->window(), longWait));
+            10000);
+        EXPECT_TRUE(shown) << "the name prompt did not open with the keyboard's focus"
+                           << (field ? " (it shows, the focus is elsewhere)" : "");
+        // The window system gives a new dialog the keyboard, so that its keys (Escape) reach it.
+        if (field) {
+            field->window()->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(field->window(), longWait));
         }
-        return prompt;
+        return shown ? field : nullptr;
+    }
+    bool waitForPromptToClose()
+    {
+        const bool closed = QTest::qWaitFor([&] { return !find<QLineEdit>(nameTitle()); }, longWait);
+        EXPECT_TRUE(closed) << "the prompt stays";
+        return closed;
+    }
+    QAbstractButton* promptSave() const
+    {
+        auto* field = find<QLineEdit>(nameTitle());
+        return field ? findButton(textOf("SAVE"), field->parentWidget()) : nullptr;
     }
     std::shared_ptr<GeofenceListViewController> tab() const
     {
-        const int index = tabIndex(TabContentType::geofences);
-        return index < 0 ? nullptr
-                         : std::dynamic_pointer_cast<GeofenceListViewController>(
-                               mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
+        return tabAs<GeofenceListViewController>(TabContentType::geofences);
     }
     void openTab()
     {
-        const int index = tabIndex(TabContentType::geofences);
-        ASSERT_GE(index, 0) << "no geofences tab";
-        QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
+        ASSERT_TRUE(AppEndToEndTest::openTab(TabContentType::geofences)) << "no geofences tab";
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return tab() && tab()->isViewLoaded() && tab()->view()->isVisible(); }, longWait));
     }
@@ -120,13 +117,25 @@ protected:
                     return zone;
         return std::nullopt;
     }
-    TableViewCell* settingsRow(AddGeofenceViewController& screen, GeofenceRowType type)
+    // The editor's settings row of that kind.
+    std::optional<IndexPath> settingsRow(GeofenceRowType type) const
     {
-        const auto& rows = screen.settings()->rows();
+        const auto& rows = editor()->settings()->rows();
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (rows[i].type == type)
-                return screen.settings()->table()->cellForRow({0, static_cast<int>(i)});
-        return nullptr;
+                return IndexPath{0, static_cast<int>(i)};
+        return std::nullopt;
+    }
+    TableViewCell* settingsCell(GeofenceRowType type) const
+    {
+        const auto row = settingsRow(type);
+        return row ? editor()->settings()->table()->cellForRow(*row) : nullptr;
+    }
+    bool clickSettingsRow(GeofenceRowType type)
+    {
+        const auto row = settingsRow(type);
+        EXPECT_TRUE(row) << "no settings row of kind " << static_cast<int>(type);
+        return row && clickRow(*editor()->settings()->table(), *row);
     }
     void waitForEditorToClose()
     {
@@ -144,13 +153,11 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByMouseFromTheMapsRightClickIsSav
 {
     signIn();
     // The map tab's map once it has drawn; its units may come later on a loaded machine.
-    const int index = tabIndex(TabContentType::map);
-    ASSERT_GE(index, 0);
-    QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
+    ASSERT_TRUE(AppEndToEndTest::openTab(TabContentType::map));
     TileMapView* tabMap = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            auto screen = std::dynamic_pointer_cast<MainMapScreenViewController>(mainTabs()->selectedViewController());
+            auto screen = tabAs<MainMapScreenViewController>(TabContentType::map);
             auto* maps = screen ? static_cast<MapsViewController*>(screen->mapsController().get()) : nullptr;
             tabMap = maps ? maps->mapView() : nullptr;
             return tabMap && tabMap->isLoaded() && tabMap->isVisible();
@@ -159,124 +166,102 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByMouseFromTheMapsRightClickIsSav
         << "the map tab's map did not draw";
     const auto pressed = tabMap->coordinate(QRectF(tabMap->rect()).center());
     ASSERT_TRUE(pressed);
-    QTest::mouseClick(tabMap, Qt::RightButton, {}, tabMap->rect().center());
+    ASSERT_TRUE(rightClick(tabMap, tabMap->rect().center()));
     // A menu of the place's actions, or the editor at once where no navigator is offered.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return editor() || qobject_cast<ChoiceMenu*>(QApplication::activePopupWidget()); }, longWait));
-    if (auto* menu = qobject_cast<ChoiceMenu*>(QApplication::activePopupWidget())) {
-        QAction* create = nullptr;
-        for (QAction* action : menu->rowActions())
-            if (action->text() == QString::fromStdString(services->texts().text("CREATE_GEOFENCE")))
-                create = action;
-        ASSERT_TRUE(create) << "no CREATE_GEOFENCE in the map's menu";
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(create).center());
-    }
-    auto screen = waitForEditor();
-    ASSERT_TRUE(screen);
-    TileMapView* map = mapOf(*screen);
+    if (qobject_cast<ChoiceMenu*>(QApplication::activePopupWidget()))
+        ASSERT_TRUE(chooseMenuItem(textOf("CREATE_GEOFENCE")));
+    ASSERT_TRUE(waitForEditor());
+    TileMapView* map = editorMap();
     // The camera starts on the pressed place, the ring over it.
-    auto ring = screen->ringPlace();
+    auto ring = editor()->ringPlace();
     ASSERT_TRUE(ring);
     EXPECT_LT(metresBetween(ring->centre, *pressed), 5 * metresBetween(ring->centre, ring->edge) / 94.5)
         << "the ring stands over the place that was pressed";
 
     // The name first: typed and confirmed with the prompt's button.
-    auto prompt = waitForPrompt(*screen);
-    ASSERT_TRUE(prompt);
+    ASSERT_TRUE(waitForNamePrompt());
     shoot("geofence-editor-name-1280x800.png", {1280, 800});
-    QTest::keyClicks(prompt->textField(), QStringLiteral("  Mouse gate "));
-    QTest::mouseClick(prompt->alertController->button(*prompt->confirmAction()), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt->presentingViewController(); }, longWait)) << "the prompt stays";
-    EXPECT_EQ(std::get<NameValueViewModel>(screen->settings()->rows()[0].item).value, "Mouse gate");
-    EXPECT_TRUE(screen->map()->isRingVisible());
+    type(QStringLiteral("  Mouse gate "));
+    ASSERT_TRUE(click(promptSave()));
+    ASSERT_TRUE(waitForPromptToClose());
+    EXPECT_EQ(std::get<NameValueViewModel>(editor()->settings()->rows()[0].item).value, "Mouse gate");
+    EXPECT_TRUE(editor()->map()->isRingVisible());
 
     // A drag moves the map under the fixed ring.
-    const auto before = screen->ringPlace();
+    const auto before = editor()->ringPlace();
     const QPoint from = map->rect().center() + QPoint(-150, 60);
-    QTest::mousePress(map, Qt::LeftButton, {}, from);
-    for (int step = 1; step <= 10; ++step)
-        QTest::mouseMove(map, from + QPoint(step * 12, step * 5));
-    QTest::mouseRelease(map, Qt::LeftButton, {}, from + QPoint(120, 50));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->ringPlace() && !(screen->ringPlace()->centre == before->centre); },
-                                longWait));
-    const auto dragged = *screen->ringPlace();
+    ASSERT_TRUE(drag(map, from, from + QPoint(120, 50), 10));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return editor()->ringPlace() && !(editor()->ringPlace()->centre == before->centre); }, longWait));
+    const auto dragged = *editor()->ringPlace();
     // The wheel, with the pointer far from the ring, zooms about the ring's centre: the place
     // under it stays, the ring covers less ground.
     const double zoom = map->mapCamera().zoom();
-    const QPointF off = QPointF(map->rect().topLeft()) + QPointF(40, 40);
-    QWheelEvent wheel(off, map->mapToGlobal(off), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false);
-    QApplication::sendEvent(map, &wheel);
+    std::optional<QPoint> far;
+    for (const QPoint corner : {QPoint(40, 40), QPoint(40, map->height() - 40), QPoint(map->width() - 40, 40),
+                                QPoint(map->width() - 40, map->height() - 40)})
+        if (!far && reachable(map, corner))
+            far = corner;
+    ASSERT_TRUE(far) << "every corner of the map is covered";
+    ASSERT_TRUE(wheel(map, 15, {}, *far));
     ASSERT_TRUE(QTest::qWaitFor([&] { return map->mapCamera().zoom() > zoom; }, longWait));
-    const auto zoomed = *screen->ringPlace();
+    const auto zoomed = *editor()->ringPlace();
     EXPECT_LT(metresBetween(zoomed.centre, dragged.centre), 0.5) << "the ring's centre stays on its place";
     EXPECT_LT(metresBetween(zoomed.centre, zoomed.edge), metresBetween(dragged.centre, dragged.edge));
 
     // The third colour, by a click on its circle: the ring takes it at once.
-    auto* colors = dynamic_cast<ColorsTableViewCell*>(settingsRow(*screen, GeofenceRowType::color));
+    auto* colors = dynamic_cast<ColorsTableViewCell*>(settingsCell(GeofenceRowType::color));
     ASSERT_TRUE(colors);
-    QTest::mouseClick(colors->circles()[2], Qt::LeftButton);
+    ASSERT_TRUE(click(colors->circles()[2]));
     EXPECT_EQ(colors->selectedIndex(), 2);
 
     // The range on its own screen: 3 to 17.
-    QTest::mouseClick(screen->settings()->table()->viewport(), Qt::LeftButton, {},
-                      settingsRow(*screen, GeofenceRowType::visibility)->geometry().center());
-    std::shared_ptr<GeofenceEditVisibleViewController> range;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (range = std::dynamic_pointer_cast<GeofenceEditVisibleViewController>(top())) != nullptr; },
-        5000));
+    ASSERT_TRUE(clickSettingsRow(GeofenceRowType::visibility));
+    const auto range = [&] { return topAs<GeofenceEditVisibleViewController>(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return range() != nullptr; }, 5000));
     settle();
-    auto* rangeRow = dynamic_cast<FromToTableViewCell*>(range->table()->cellForRow({0, 0}));
+    auto* rangeRow = dynamic_cast<FromToTableViewCell*>(range()->table()->cellForRow({0, 0}));
     ASSERT_TRUE(rangeRow);
-    EXPECT_FALSE(range->header()->saveButton->isVisible()) << "no save before an edit";
-    QTest::mouseClick(rangeRow->fromContentView, Qt::LeftButton);
-    rangeRow->fromTextField->selectAll();
-    QTest::keyClicks(rangeRow->fromTextField, QStringLiteral("3"));
-    QTest::mouseClick(rangeRow->toContentView, Qt::LeftButton);
-    rangeRow->toTextField->selectAll();
-    QTest::keyClicks(rangeRow->toTextField, QStringLiteral("17"));
-    ASSERT_TRUE(range->header()->saveButton->isVisible());
+    EXPECT_FALSE(range()->header()->saveButton->isVisible()) << "no save before an edit";
+    ASSERT_TRUE(click(rangeRow->fromContentView));
+    ASSERT_TRUE(typeInto(rangeRow->fromTextField, QStringLiteral("3")));
+    ASSERT_TRUE(click(rangeRow->toContentView));
+    ASSERT_TRUE(typeInto(rangeRow->toTextField, QStringLiteral("17")));
+    ASSERT_TRUE(range()->header()->saveButton->isVisible());
     shoot("geofence-editor-range-1280x800.png", {1280, 800});
-    QTest::mouseClick(range->header()->saveButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == screen; }, longWait));
+    ASSERT_TRUE(click(range()->header()->saveButton));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, longWait));
     settle();
-    EXPECT_EQ(std::get<VisibilityViewModel>(screen->settings()->rows()[3].item).fromValue, "3");
-    EXPECT_EQ(std::get<VisibilityViewModel>(screen->settings()->rows()[3].item).toValue, "17");
+    EXPECT_EQ(std::get<VisibilityViewModel>(editor()->settings()->rows()[3].item).fromValue, "3");
+    EXPECT_EQ(std::get<VisibilityViewModel>(editor()->settings()->rows()[3].item).toValue, "17");
 
     // The group: the choice in the panel, its count in the header, applied with save.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return settingsRow(*screen, GeofenceRowType::group) != nullptr; }, longWait))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settingsCell(GeofenceRowType::group) != nullptr; }, longWait))
         << "the account's group gives no group row";
-    QTest::mouseClick(screen->settings()->table()->viewport(), Qt::LeftButton, {},
-                      settingsRow(*screen, GeofenceRowType::group)->geometry().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->choice() && screen->choice()->table(); }, longWait));
-    EXPECT_EQ(screen->header()->countLabel->text(), QStringLiteral("0"));
-    auto* choiceTable = screen->choice()->table();
-    QTest::mouseClick(choiceTable->viewport(), Qt::LeftButton, {},
-                      choiceTable->cellForRow({0, 0})->geometry().center());
-    EXPECT_EQ(screen->header()->countLabel->text(), QStringLiteral("1"));
-    ASSERT_TRUE(screen->choice()->output->items()[0].group());
-    const GeofenceGroup chosen = *screen->choice()->output->items()[0].group();
+    ASSERT_TRUE(clickSettingsRow(GeofenceRowType::group));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->choice() && editor()->choice()->table(); }, longWait));
+    EXPECT_EQ(editor()->header()->countLabel->text(), QStringLiteral("0"));
+    ASSERT_TRUE(clickRow(*editor()->choice()->table(), {0, 0}));
+    EXPECT_EQ(editor()->header()->countLabel->text(), QStringLiteral("1"));
+    ASSERT_TRUE(editor()->choice()->output->items()[0].group());
+    const GeofenceGroup chosen = *editor()->choice()->output->items()[0].group();
     EXPECT_EQ(chosen.resourceId, editorAccount) << "only the account's own groups are offered";
     shoot("geofence-editor-groups-1280x800.png", {1280, 800});
-    QTest::mouseClick(screen->header()->saveButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->choice(); }, longWait));
-    const auto& groupRow = std::get<ItemsListViewModel>(
-        screen->settings()
-            ->rows()[static_cast<std::size_t>(
-                std::find_if(screen->settings()->rows().begin(), screen->settings()->rows().end(),
-                             [](const auto& row) { return row.type == GeofenceRowType::group; }) -
-                screen->settings()->rows().begin())]
-            .item);
+    ASSERT_TRUE(click(editor()->header()->saveButton));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->choice(); }, longWait));
+    const auto& groupRow =
+        std::get<ItemsListViewModel>(editor()->settings()->rows()[settingsRow(GeofenceRowType::group)->row].item);
     ASSERT_EQ(groupRow.items.size(), 1u);
     const std::string group = groupRow.items.front();
     shoot("geofence-editor-settings-1280x800.png", {1280, 800});
 
     // Saved: on the server with its settings, in its group, listed and drawn.
-    const auto radius = static_cast<double>(ringRadius(*screen->ringPlace()));
-    const auto centre = screen->ringPlace()->centre;
+    const auto radius = static_cast<double>(ringRadius(*editor()->ringPlace()));
+    const auto centre = editor()->ringPlace()->centre;
     const auto layers = services->renderer()->rendererCount();
-    screen.reset();
-    QTest::mouseClick(editor()->header()->saveButton, Qt::LeftButton);
+    ASSERT_TRUE(click(editor()->header()->saveButton));
     waitForEditorToClose();
     const auto saved = serverZone("Mouse gate");
     ASSERT_TRUE(saved) << "the zone is not on the server";
@@ -312,45 +297,42 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByKeysFromTheTabIsSavedAndEditedA
     // A geofence chosen by keys brings the tab's camera near it; the new one starts there.
     auto* rows = list()->view()->findChild<TableView*>();
     ASSERT_TRUE(rows);
-    rows->setFocus(Qt::TabFocusReason);
-    rows->setCurrentRow({0, 0});
-    QTest::keyClick(rows, Qt::Key_Return);
+    ASSERT_TRUE(keyToRow(*rows, {0, 0}));
+    press(Qt::Key_Return);
     auto* tabMaps = dynamic_cast<MapsViewController*>(tab()->mapController().get());
     ASSERT_TRUE(tabMaps && tabMaps->mapView());
     ASSERT_TRUE(QTest::qWaitFor([&] { return tabMaps->mapView()->mapCamera().zoom() > 10; }, longWait))
         << "the tab's map did not fit the chosen geofence";
-    tab()->addButton()->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(tab()->addButton(), Qt::Key_Space);
-    auto screen = waitForEditor();
-    ASSERT_TRUE(screen);
-    auto prompt = waitForPrompt(*screen);
-    ASSERT_TRUE(prompt);
-    QTest::keyClicks(prompt->textField(), QStringLiteral("Key gate"));
-    QTest::keyClick(prompt->textField(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt->presentingViewController(); }, longWait)) << "the prompt stays";
+    ASSERT_TRUE(tabTo(tab()->addButton()));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitForEditor());
+    ASSERT_TRUE(waitForNamePrompt());
+    type(QStringLiteral("Key gate"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitForPromptToClose());
     activate();
 
-    TileMapView* map = mapOf(*screen);
+    TileMapView* map = editorMap();
     ASSERT_TRUE(QTest::qWaitFor([&] { return map->hasFocus(); }, longWait)) << "the map takes the keys";
-    const auto start = *screen->ringPlace();
+    const auto start = *editor()->ringPlace();
     const double zoom = map->mapCamera().zoom();
-    QTest::keyClick(map, Qt::Key_Left);
-    QTest::keyClick(map, Qt::Key_Left);
-    const auto nudged = *screen->ringPlace();
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    const auto nudged = *editor()->ringPlace();
     const double metresPerPixel = metresBetween(start.centre, start.edge) / 94.5;
     EXPECT_GT(metresBetween(nudged.centre, start.centre), metresPerPixel * 4) << "the arrows nudge the centre";
     EXPECT_LT(metresBetween(nudged.centre, start.centre), metresPerPixel * 40) << "by a little";
-    QTest::keyClick(map, Qt::Key_Plus);
-    QTest::keyClick(map, Qt::Key_Plus);
+    press(Qt::Key_Plus);
+    press(Qt::Key_Plus);
     EXPECT_NEAR(map->mapCamera().zoom(), zoom + 0.5, 1e-9) << "in quarter steps";
-    const auto sized = *screen->ringPlace();
+    const auto sized = *editor()->ringPlace();
     EXPECT_LT(metresBetween(sized.centre, nudged.centre), 0.5);
     EXPECT_NEAR(metresBetween(sized.centre, sized.edge), metresBetween(nudged.centre, nudged.edge) / std::sqrt(2.0),
                 metresPerPixel);
     shoot("geofence-editor-keys-1280x800.png", {1280, 800});
     const auto radius = ringRadius(sized);
     EXPECT_LT(radius, 5000u) << "a circle of the chosen geofence's size, not of a country";
-    QTest::keyClick(map, Qt::Key_S, Qt::ControlModifier);
+    press(Qt::Key_S, Qt::ControlModifier);
     waitForEditorToClose();
     auto saved = serverZone("Key gate");
     ASSERT_TRUE(saved);
@@ -365,43 +347,30 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByKeysFromTheTabIsSavedAndEditedA
     ASSERT_TRUE(QTest::qWaitFor([&] { return (row = listed("Key gate")).has_value(); }, longWait));
     auto* table = list()->view()->findChild<TableView*>();
     ASSERT_TRUE(table);
-    table->setFocus(Qt::TabFocusReason);
-    table->setCurrentRow({0, static_cast<int>(*row)});
-    QTest::keyClick(table, Qt::Key_Menu);
-    ChoiceMenu* menu = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = qobject_cast<ChoiceMenu*>(QApplication::activePopupWidget())); },
+    ASSERT_TRUE(keyToRow(*table, {0, static_cast<int>(*row)}));
+    press(Qt::Key_Menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<ChoiceMenu*>(QApplication::activePopupWidget()) != nullptr; },
                                 longWait));
-    QAction* edit = nullptr;
-    for (QAction* action : menu->rowActions())
-        if (action->text() == QString::fromStdString(services->texts().text("EDIT_GEOFENCE")) ||
-            action->text() == QString::fromStdString(services->texts().text("EDIT")))
-            edit = action;
-    ASSERT_TRUE(edit) << "no Edit among the geofence's actions";
-    for (std::size_t i = 0; i < menu->rowActions().size() && menu->activeAction() != edit; ++i)
-        QTest::keyClick(menu, Qt::Key_Down);
-    ASSERT_EQ(menu->activeAction(), edit);
-    QTest::keyClick(menu, Qt::Key_Return);
-    screen = waitForEditor();
-    ASSERT_TRUE(screen);
-    EXPECT_EQ(screen->header()->titleLabel->text(), QString::fromStdString(services->texts().text("EDIT_GEOFENCE")));
-    EXPECT_FALSE(screen->settings()->prompt()) << "an edit asks for no name";
-    EXPECT_LT(metresBetween(screen->ringPlace()->centre, {saved->points[0].position.y, saved->points[0].position.x}),
+    const auto offered = menuItems();
+    const QString edit = std::find(offered.begin(), offered.end(), textOf("EDIT_GEOFENCE")) != offered.end()
+                             ? textOf("EDIT_GEOFENCE")
+                             : textOf("EDIT");
+    ASSERT_TRUE(chooseMenuItem(edit, false)) << "no Edit among the geofence's actions";
+    ASSERT_TRUE(waitForEditor());
+    EXPECT_EQ(editor()->header()->titleLabel->text(), textOf("EDIT_GEOFENCE"));
+    EXPECT_FALSE(editor()->settings()->prompt()) << "an edit asks for no name";
+    EXPECT_LT(metresBetween(editor()->ringPlace()->centre, {saved->points[0].position.y, saved->points[0].position.x}),
               metresPerPixel * 3)
         << "the camera fits the circle under the ring";
-    auto* settings = screen->settings()->table();
-    settings->setFocus(Qt::TabFocusReason);
-    settings->setCurrentRow({0, 0});
-    QTest::keyClick(settings, Qt::Key_Return);
-    prompt = waitForPrompt(*screen);
-    ASSERT_TRUE(prompt);
-    EXPECT_EQ(prompt->textField()->text(), QStringLiteral("Key gate"));
-    prompt->textField()->selectAll();
-    QTest::keyClicks(prompt->textField(), QStringLiteral("Key gate, edited"));
-    QTest::keyClick(prompt->textField(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt->presentingViewController(); }, longWait)) << "the prompt stays";
+    ASSERT_TRUE(keyToRow(*editor()->settings()->table(), {0, 0}));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitForNamePrompt());
+    EXPECT_EQ(waitForNamePrompt()->text(), QStringLiteral("Key gate"));
+    ASSERT_TRUE(typeInto(waitForNamePrompt(), QStringLiteral("Key gate, edited")));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitForPromptToClose());
     activate();
-    QTest::keyClick(settings, Qt::Key_S, Qt::ControlModifier);
-    screen.reset();
+    press(Qt::Key_S, Qt::ControlModifier);
     waitForEditorToClose();
     const auto edited = serverZone("Key gate, edited");
     ASSERT_TRUE(edited) << "the change is not on the server";
@@ -419,34 +388,29 @@ TEST_F(GeofenceEditorEndToEndTest, CancellingTheFirstNameOrEscapeLeavesWithoutSa
     signIn();
     openTab();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab()->addButton()->isVisible(); }, longWait));
-    QTest::mouseClick(tab()->addButton(), Qt::LeftButton);
-    auto screen = waitForEditor();
-    ASSERT_TRUE(screen);
-    auto prompt = waitForPrompt(*screen);
-    ASSERT_TRUE(prompt);
-    QTest::keyClicks(prompt->textField(), QStringLiteral("   "));
-    EXPECT_FALSE(prompt->confirmAction()->isEnabled()) << "blanks are no name";
-    QTest::keyClick(prompt->textField(), Qt::Key_Escape);
-    screen.reset();
-    prompt.reset();
+    ASSERT_TRUE(click(tab()->addButton()));
+    ASSERT_TRUE(waitForEditor());
+    ASSERT_TRUE(waitForNamePrompt());
+    type(QStringLiteral("   "));
+    ASSERT_TRUE(promptSave());
+    EXPECT_FALSE(promptSave()->isEnabled()) << "blanks are no name";
+    press(Qt::Key_Escape);
     waitForEditorToClose();
 
-    QTest::mouseClick(tab()->addButton(), Qt::LeftButton);
-    screen = waitForEditor();
-    prompt = waitForPrompt(*screen);
-    QTest::keyClicks(prompt->textField(), QStringLiteral("x"));
-    EXPECT_TRUE(prompt->confirmAction()->isEnabled());
-    QTest::keyClick(prompt->textField(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt->presentingViewController(); }, longWait)) << "the prompt stays";
+    ASSERT_TRUE(click(tab()->addButton()));
+    ASSERT_TRUE(waitForEditor());
+    ASSERT_TRUE(waitForNamePrompt());
+    type(QStringLiteral("x"));
+    EXPECT_TRUE(promptSave()->isEnabled());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitForPromptToClose());
     activate();
-    QTest::keyClick(mapOf(*screen), Qt::Key_Escape);
+    press(Qt::Key_Escape);
     // A named geofence is not dropped without a question; its discard leaves.
     QPointer<QWidget> discard = waitForText(QString::fromStdString(services->texts().text("DISCARD")));
     ASSERT_TRUE(discard);
     ASSERT_TRUE(QTest::qWaitFor([&] { return reachable(discard); }, longWait)) << "the question did not show";
     ASSERT_TRUE(click(discard));
-    screen.reset();
-    prompt.reset();
     waitForEditorToClose();
     EXPECT_FALSE(serverZone("x")) << "nothing was saved";
 }

@@ -73,19 +73,19 @@ TEST_P(GeofenceEditorEscapeEndToEndTest, EscapeAsksOnlyWhenTheEditHoldsAChange)
 {
     const LeaveCase& given = GetParam();
     auto editor = editZone("Zone 04");
-    auto shown = editor.lock();
-    ASSERT_TRUE(shown);
+    const auto shown = [&] { return editor.lock(); };
+    ASSERT_TRUE(shown());
     if (std::string(given.label) == "colour") {
         QString name = qtext("A11Y_GEOFENCE_COLOR");
-        ASSERT_TRUE(click(findByName(name.replace(QStringLiteral("%@"), QStringLiteral("5")), shown->view())));
+        ASSERT_TRUE(click(findByName(name.replace(QStringLiteral("%@"), QStringLiteral("5")), shown()->view())));
     } else if (std::string(given.label) == "dragged") {
-        auto* maps = dynamic_cast<MapsViewController*>(shown->map()->controller().get());
+        auto* maps = dynamic_cast<MapsViewController*>(shown()->map()->controller().get());
         auto* map = maps->mapView();
-        const auto before = shown->ringPlace();
+        const auto before = shown()->ringPlace();
         ASSERT_TRUE(drag(map, map->rect().center() - QPoint(100, 0), map->rect().center() + QPoint(60, 40)));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !(shown->ringPlace()->centre == before->centre); }, longWait));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return shown() && !(shown()->ringPlace()->centre == before->centre); }, longWait));
     }
-    shown.reset();
     if (!given.changed) {
         ASSERT_TRUE(press(Qt::Key_Escape));
         EXPECT_TRUE(QTest::qWaitFor([&] { return editor.expired(); }, longWait)) << "an untouched edit closes";
@@ -105,10 +105,9 @@ TEST_F(GeofenceEditorLeaveEndToEndTest, EscapeOnANamedNewGeofenceAsksBeforeDropp
 {
     signIn();
     openGeofencesTab();
-    auto tab = geofencesTab().lock();
-    ASSERT_TRUE(tab);
-    ASSERT_TRUE(click(tab->addButton()));
-    tab.reset();
+    const auto tab = [&] { return geofencesTab().lock(); };
+    ASSERT_TRUE(tab());
+    ASSERT_TRUE(click(tab()->addButton()));
     auto editor = waitForTop<AddGeofenceViewController>("the editor");
     answerPrompt(qtext("GEOFENCE_NAME"), QStringLiteral("North gate"),
                  [&] { return editorNamed(editor, "North gate"); });

@@ -24,10 +24,7 @@ class GeofenceGroupEditorEndToEndTest : public AppEndToEndTest {
 protected:
     std::shared_ptr<GeofenceListViewController> tab() const
     {
-        const int index = tabIndex(TabContentType::geofences);
-        return index < 0 ? nullptr
-                         : std::dynamic_pointer_cast<GeofenceListViewController>(
-                               mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
+        return tabAs<GeofenceListViewController>(TabContentType::geofences);
     }
     std::shared_ptr<GeofencesGroupsViewController> groups() const
     {
@@ -35,39 +32,42 @@ protected:
     }
     void openGroupsSegment()
     {
-        const int index = tabIndex(TabContentType::geofences);
-        ASSERT_GE(index, 0) << "no geofences tab";
-        QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
+        ASSERT_TRUE(openTab(TabContentType::geofences)) << "no geofences tab";
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return tab() && tab()->isViewLoaded() && tab()->view()->isVisible(); }, longWait));
-        QTest::mouseClick(tab()->segments()->buttons()[1], Qt::LeftButton);
+        ASSERT_TRUE(click(tab()->segments()->buttons()[1]));
         ASSERT_TRUE(QTest::qWaitFor([&] { return groups() && groups()->groups().size() == 1; }, longWait));
     }
-    std::shared_ptr<AddGeofenceViewController> waitForEditor(const std::string& titleKey)
+    std::shared_ptr<AddGeofenceViewController> editor() const { return topAs<AddGeofenceViewController>(); }
+    bool waitForEditor(const std::string& titleKey)
     {
-        std::shared_ptr<AddGeofenceViewController> shown;
-        EXPECT_TRUE(QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
-                shown = std::dynamic_pointer_cast<AddGeofenceViewController>(top());
-                return shown && shown->isViewLoaded() && shown->view()->isVisible() &&
-                       shown->header()->titleLabel->text() == QString::fromStdString(services->texts().text(titleKey));
+                return editor() && editor()->isViewLoaded() && editor()->view()->isVisible() &&
+                       editor()->header()->titleLabel->text() == textOf(titleKey);
             },
-            longWait))
-            << "the group editor did not open";
+            longWait);
+        EXPECT_TRUE(shown) << "the group editor did not open";
         settle();
         return shown;
     }
-    TableViewCell* settingsRow(AddGeofenceViewController& screen, GeofenceRowType type)
+    std::optional<IndexPath> settingsRow(GeofenceRowType type) const
     {
-        const auto& rows = screen.settings()->rows();
+        const auto& rows = editor()->settings()->rows();
         for (std::size_t i = 0; i < rows.size(); ++i)
             if (rows[i].type == type)
-                return screen.settings()->table()->cellForRow({0, static_cast<int>(i)});
-        return nullptr;
+                return IndexPath{0, static_cast<int>(i)};
+        return std::nullopt;
     }
-    const GeofenceSettingsRow* settingsValue(AddGeofenceViewController& screen, GeofenceRowType type)
+    bool clickSettingsRow(GeofenceRowType type)
     {
-        for (const auto& row : screen.settings()->rows())
+        const auto row = settingsRow(type);
+        EXPECT_TRUE(row) << "no settings row of kind " << static_cast<int>(type);
+        return row && clickRow(*editor()->settings()->table(), *row);
+    }
+    const GeofenceSettingsRow* settingsValue(GeofenceRowType type) const
+    {
+        for (const auto& row : editor()->settings()->rows())
             if (row.type == type)
                 return &row;
         return nullptr;
@@ -85,26 +85,14 @@ protected:
     // Chooses a row of the item action menu over the top screen, by the arrows and Return.
     void chooseFromMenu(ItemActionListType type)
     {
-        std::shared_ptr<ItemActionListViewController> sheet;
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                sheet = std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController());
+                auto sheet = std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController());
                 return sheet && !sheet->rows().empty() && sheet->menu() && sheet->menu()->isVisible();
             },
             longWait))
             << "the action menu did not open";
-        int row = -1;
-        for (std::size_t i = 0; i < sheet->rows().size(); ++i)
-            if (sheet->rows()[i].type == type)
-                row = static_cast<int>(i);
-        ASSERT_GE(row, 0) << "the menu does not offer the action";
-        QPointer<ChoiceMenu> menu = sheet->menu();
-        sheet.reset();
-        QAction* action = menu->rowActions()[static_cast<std::size_t>(row)];
-        for (std::size_t i = 0; i < menu->rowActions().size() && menu->activeAction() != action; ++i)
-            QTest::keyClick(menu, Qt::Key_Down);
-        ASSERT_EQ(menu->activeAction(), action);
-        QTest::keyClick(menu, Qt::Key_Return);
+        ASSERT_TRUE(chooseMenuItem(actionTitle(type), false)) << "the menu does not offer the action";
     }
 };
 
@@ -113,77 +101,64 @@ TEST_F(GeofenceGroupEditorEndToEndTest, AGroupOfTwoGeofencesWithADescriptionIsMa
     signIn();
     openGroupsSegment();
     ASSERT_TRUE(tab()->addButton()->isVisible()) << "the group editor is offered";
-    QTest::mouseClick(tab()->addButton(), Qt::LeftButton);
-    auto editor = waitForEditor("NEW_GEOFENCE_GROUP");
-    ASSERT_TRUE(editor);
+    ASSERT_TRUE(click(tab()->addButton()));
+    ASSERT_TRUE(waitForEditor("NEW_GEOFENCE_GROUP"));
 
     // The name prompt at once: three letters refused, four taken.
-    std::shared_ptr<TextInputAlertController> prompt;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            prompt = std::dynamic_pointer_cast<TextInputAlertController>(editor->settings()->prompt());
-            return prompt && prompt->isViewLoaded() && prompt->textField()->isVisible();
-        },
-        longWait))
-        << "the name prompt did not open";
-    prompt->textField()->setFocus(Qt::OtherFocusReason);
-    QTest::keyClicks(prompt->textField(), QStringLiteral("Dep"));
-    EXPECT_FALSE(prompt->confirmAction()->isEnabled());
-    QTest::keyClicks(prompt->textField(), QStringLiteral("ots"));
-    ASSERT_TRUE(prompt->confirmAction()->isEnabled());
-    QTest::keyClick(prompt->textField(), Qt::Key_Return);
-    prompt.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->settings()->prompt(); }, longWait));
+    const QString title = textOf("GEOFENCE_NAME");
+    const auto save = [&] {
+        auto* field = find<QLineEdit>(title);
+        return field ? findButton(textOf("SAVE"), field->parentWidget()) : nullptr;
+    };
+    ASSERT_TRUE(waitForPrompt(title, longWait)) << "the name prompt did not open";
+    ASSERT_TRUE(typeInto(waitForPrompt(title), QStringLiteral("Dep"), false));
+    ASSERT_TRUE(save());
+    EXPECT_FALSE(save()->isEnabled());
+    type(QStringLiteral("ots"));
+    ASSERT_TRUE(save()->isEnabled());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !find<QLineEdit>(title); }, longWait)) << "the prompt stays";
     activate();
-    EXPECT_EQ(std::get<NameValueViewModel>(settingsValue(*editor, GeofenceRowType::name)->item).value, "Depots");
+    EXPECT_EQ(std::get<NameValueViewModel>(settingsValue(GeofenceRowType::name)->item).value, "Depots");
 
     // Two geofences chosen by a click and by Space; the badge counts them; Ctrl+S confirms.
-    auto* members = settingsRow(*editor, GeofenceRowType::geofences);
-    ASSERT_TRUE(members);
-    QTest::mouseClick(members, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->choice() && editor->choice()->isViewLoaded(); }, longWait));
-    EXPECT_EQ(editor->header()->titleLabel->text(), QString::fromStdString(services->texts().text("SELECT_GEOFENCES")));
-    auto* list = editor->choice()->table();
+    ASSERT_TRUE(settingsRow(GeofenceRowType::geofences));
+    ASSERT_TRUE(clickSettingsRow(GeofenceRowType::geofences));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor()->choice() && editor()->choice()->isViewLoaded(); }, longWait));
+    EXPECT_EQ(editor()->header()->titleLabel->text(), textOf("SELECT_GEOFENCES"));
+    auto* list = editor()->choice()->table();
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->numberOfRows(0) == 8; }, longWait));
-    const std::vector<SelectableItem> offered = editor->choice()->output->items();
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->cellForRow({0, 0})->geometry().center());
-    list->setFocus(Qt::OtherFocusReason);
-    list->setCurrentRow({0, 2});
-    QTest::keyClick(list, Qt::Key_Space);
-    EXPECT_EQ(editor->header()->countLabel->text(), QStringLiteral("2"));
+    const std::vector<SelectableItem> offered = editor()->choice()->output->items();
+    ASSERT_TRUE(clickRow(*list, {0, 0}));
+    ASSERT_TRUE(keyToRow(*list, {0, 2}));
+    press(Qt::Key_Space);
+    EXPECT_EQ(editor()->header()->countLabel->text(), QStringLiteral("2"));
     shoot("geofence-group-editor-choice-1280x800.png", {1280, 800});
-    QTest::keyClick(list, Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->choice(); }, longWait)) << "Ctrl+S confirms the choice";
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor()->choice(); }, longWait)) << "Ctrl+S confirms the choice";
     const std::vector<std::int64_t> chosen{offered[0].geofence()->id, offered[2].geofence()->id};
-    EXPECT_EQ(std::get<ItemsListViewModel>(settingsValue(*editor, GeofenceRowType::geofences)->item).items,
+    EXPECT_EQ(std::get<ItemsListViewModel>(settingsValue(GeofenceRowType::geofences)->item).items,
               (std::vector<std::string>{offered[0].name(), offered[2].name()}));
 
     // The description page, ready to type; its save puts the text in the panel's row.
-    QTest::mouseClick(settingsRow(*editor, GeofenceRowType::description), Qt::LeftButton);
-    std::shared_ptr<GeofenceEditableDescriptionViewController> page;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            page = std::dynamic_pointer_cast<GeofenceEditableDescriptionViewController>(top());
-            return page && page->isViewLoaded() && page->view()->isVisible();
-        },
-        longWait));
+    ASSERT_TRUE(clickSettingsRow(GeofenceRowType::description));
+    const auto page = [&] { return topAs<GeofenceEditableDescriptionViewController>(); };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return page() && page()->isViewLoaded() && page()->view()->isVisible(); }, longWait));
     settle();
     activate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->editor()->hasFocus(); }, longWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page()->editor()->hasFocus(); }, longWait));
     const std::string description = "&lt;b&gt;Depots&lt;/b&gt; of the north yard";
-    QTest::keyClicks(page->editor(), QString::fromStdString(description));
-    QTest::keyClick(page->editor(), Qt::Key_S, Qt::ControlModifier);
-    page.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == editor; }, longWait)) << "the page closes on save";
+    type(QString::fromStdString(description));
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, longWait)) << "the page closes on save";
     settle();
     activate();
-    EXPECT_EQ(std::get<NameValueViewModel>(settingsValue(*editor, GeofenceRowType::description)->item).value,
-              description);
+    EXPECT_EQ(std::get<NameValueViewModel>(settingsValue(GeofenceRowType::description)->item).value, description);
     shoot("geofence-group-editor-settings-1280x800.png", {1280, 800});
 
     // Saved by the header's save: on the server with both geofences, then listed.
-    QTest::mouseClick(editor->header()->saveButton, Qt::LeftButton);
-    editor.reset();
+    ASSERT_TRUE(click(editor()->header()->saveButton));
     ASSERT_TRUE(QTest::qWaitFor([&] { return top() == mainTabs(); }, longWait)) << "the saved editor closes";
     auto calls = groupCalls();
     ASSERT_EQ(calls.size(), 1u);
@@ -204,37 +179,28 @@ TEST_F(GeofenceGroupEditorEndToEndTest, AGroupOfTwoGeofencesWithADescriptionIsMa
 
     // Its description from the list's menu: the escaped mark-up renders, the word in bold.
     auto* table = groups()->tableView();
-    table->setFocus(Qt::OtherFocusReason);
-    table->setCurrentRow({static_cast<int>(*section), 0});
-    QTest::keyClick(table, Qt::Key_Menu);
+    ASSERT_TRUE(keyToRow(*table, {static_cast<int>(*section), 0}));
+    press(Qt::Key_Menu);
     chooseFromMenu(ItemActionListType::descriptionGeofencesGroup);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            page = std::dynamic_pointer_cast<GeofenceEditableDescriptionViewController>(top());
-            return page && page->isViewLoaded() && page->page()->isVisible();
-        },
-        longWait));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return page() && page()->isViewLoaded() && page()->page()->isVisible(); }, longWait));
     settle();
     activate();
-    EXPECT_EQ(page->page()->toPlainText(), QStringLiteral("Depots of the north yard"));
-    EXPECT_EQ(page->header()->titleLabel->text(), QStringLiteral("Depots"));
+    EXPECT_EQ(page()->page()->toPlainText(), QStringLiteral("Depots of the north yard"));
+    EXPECT_EQ(page()->header()->titleLabel->text(), QStringLiteral("Depots"));
     shoot("geofence-group-description-1280x800.png", {1280, 800});
-    QTest::keyClick(page->page(), Qt::Key_Escape);
-    page.reset();
+    press(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return top() == mainTabs(); }, longWait));
     activate();
 
     // Edited from the menu and saved at once (Ctrl+S): the update keeps both geofences.
-    table->setFocus(Qt::OtherFocusReason);
-    table->setCurrentRow({static_cast<int>(*section), 0});
-    QTest::keyClick(table, Qt::Key_Menu);
+    ASSERT_TRUE(keyToRow(*table, {static_cast<int>(*section), 0}));
+    press(Qt::Key_Menu);
     chooseFromMenu(ItemActionListType::edit);
-    editor = waitForEditor("EDIT_GEOFENCE_GROUP");
-    ASSERT_TRUE(editor);
-    EXPECT_FALSE(editor->settings()->prompt()) << "an edited group has its name";
+    ASSERT_TRUE(waitForEditor("EDIT_GEOFENCE_GROUP"));
+    EXPECT_FALSE(editor()->settings()->prompt()) << "an edited group has its name";
     activate();
-    QTest::keyClick(editor->view(), Qt::Key_S, Qt::ControlModifier);
-    editor.reset();
+    press(Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return top() == mainTabs(); }, longWait));
     calls = groupCalls();
     ASSERT_EQ(calls.size(), 2u);

@@ -55,12 +55,11 @@ TEST_F(GeofenceLayerEndToEndTest, AnEditRebuildsTheLayerOnce)
     letPollsPass(2);
     const std::size_t before = layerBuilds();
 
-    auto shown = editor.lock();
-    ASSERT_TRUE(shown);
+    const auto shown = [&] { return editor.lock(); };
+    ASSERT_TRUE(shown());
     QString colour = qtext("A11Y_GEOFENCE_COLOR");
-    ASSERT_TRUE(click(findByName(colour.replace(QStringLiteral("%@"), QStringLiteral("5")), shown->view())));
-    ASSERT_TRUE(click(shown->header()->saveButton));
-    shown.reset();
+    ASSERT_TRUE(click(findByName(colour.replace(QStringLiteral("%@"), QStringLiteral("5")), shown()->view())));
+    ASSERT_TRUE(click(shown()->header()->saveButton));
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor.expired(); }, longWait)) << "the editor did not save and close";
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

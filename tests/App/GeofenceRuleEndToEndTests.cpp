@@ -39,28 +39,26 @@ protected:
                        shown->tableView->cellForRow({0, 0});
             },
             longWait));
-        if (auto shown = step.lock()) {
-            EXPECT_TRUE(click(shown->tableView->cellForRow({0, 0})));
-        }
+        const QPointer<QWidget> firstUnit = step.lock() ? step.lock()->tableView->cellForRow({0, 0}) : nullptr;
+        EXPECT_TRUE(click(firstUnit));
         EXPECT_TRUE(QTest::qWaitFor([&] { return step.lock() && (*step.lock()->rows())[0].isSelected; }, longWait));
         EXPECT_TRUE(press(Qt::Key_Escape));
         EXPECT_TRUE(QTest::qWaitFor([&] { return top() == wizard.lock(); }, longWait));
         settle();
-        if (auto shown = wizard.lock()) {
-            EXPECT_TRUE(click(findByText(qtext("NOTIFICATION_PARAMETER_OUT_GEOFENCE"), shown->view())));
-        }
+        const QPointer<QWidget> leaving =
+            wizard.lock() ? findByText(qtext("NOTIFICATION_PARAMETER_OUT_GEOFENCE"), wizard.lock()->view()) : nullptr;
+        EXPECT_TRUE(click(leaving));
         return {wizard, name};
     }
     // The rule editor's save, and No to the registration question, which comes once the
     // geofence or group is saved.
     void saveRule(const std::weak_ptr<EditNotificationViewController>& wizard, bool asked = true)
     {
-        auto shown = wizard.lock();
-        ASSERT_TRUE(shown);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shown->headerView->saveButton->isVisible(); }, longWait))
+        const auto shown = [&] { return wizard.lock(); };
+        ASSERT_TRUE(shown());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown() && shown()->headerView->saveButton->isVisible(); }, longWait))
             << "the rule has a name and a unit";
-        ASSERT_TRUE(click(shown->headerView->saveButton));
-        shown.reset();
+        ASSERT_TRUE(click(shown()->headerView->saveButton));
         if (!asked)
             return;
         auto no = waitForText(qtext("NO"));

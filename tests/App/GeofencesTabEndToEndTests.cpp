@@ -27,16 +27,11 @@ class GeofencesTabEndToEndTest : public AppEndToEndTest {
 protected:
     std::shared_ptr<GeofenceListViewController> tab() const
     {
-        const int index = tabIndex(TabContentType::geofences);
-        return index < 0 ? nullptr
-                         : std::dynamic_pointer_cast<GeofenceListViewController>(
-                               mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
+        return tabAs<GeofenceListViewController>(TabContentType::geofences);
     }
     void openTab()
     {
-        const int index = tabIndex(TabContentType::geofences);
-        ASSERT_GE(index, 0) << "no geofences tab";
-        QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
+        ASSERT_TRUE(AppEndToEndTest::openTab(TabContentType::geofences)) << "no geofences tab";
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return tab() && tab()->isViewLoaded() && tab()->view()->isVisible(); }, 5000));
     }
@@ -56,46 +51,33 @@ protected:
                 names.push_back(list->rows().geofence(i).name);
         return names;
     }
-    // The item action sheet over the tab once its menu shows.
-    std::shared_ptr<ItemActionListViewController> risenSheet() const
+    std::shared_ptr<ItemActionListViewController> sheet() const
     {
-        std::shared_ptr<ItemActionListViewController> sheet;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                sheet = std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController());
-                return sheet && !sheet->rows().empty() && sheet->menu() && sheet->menu()->isVisible();
-            },
-            5000))
-            << "the action menu did not open";
-        return sheet;
+        return std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController());
     }
-    static std::vector<ItemActionListType> rowTypes(const ItemActionListViewController& sheet)
+    // The item action sheet over the tab once its menu shows.
+    bool waitForSheet() const
+    {
+        const bool shown = QTest::qWaitFor(
+            [&] { return sheet() && !sheet()->rows().empty() && sheet()->menu() && sheet()->menu()->isVisible(); },
+            5000);
+        EXPECT_TRUE(shown) << "the action menu did not open";
+        return shown;
+    }
+    std::vector<ItemActionListType> sheetTypes() const
     {
         std::vector<ItemActionListType> types;
-        for (const auto& row : sheet.rows())
-            types.push_back(row.type);
+        if (auto shown = sheet())
+            for (const auto& row : shown->rows())
+                types.push_back(row.type);
         return types;
     }
-    // Chooses a row of the sheet's menu: a click on it, or the arrows and Return.
-    void choose(std::shared_ptr<ItemActionListViewController> sheet, ItemActionListType type, bool byMouse)
+    // Chooses a row of the sheet's menu: a click on it, or the arrows (from the first row that
+    // can be chosen: a copy of a line or a polygon cannot) and Return.
+    void choose(ItemActionListType type, bool byMouse)
     {
-        ASSERT_TRUE(sheet);
-        const auto types = rowTypes(*sheet);
-        const auto at = std::find(types.begin(), types.end(), type);
-        ASSERT_NE(at, types.end()) << "no such row";
-        const int row = static_cast<int>(at - types.begin());
-        QPointer<ChoiceMenu> menu = sheet->menu();
-        sheet.reset();
-        QAction* action = menu->rowActions()[static_cast<std::size_t>(row)];
-        if (byMouse) {
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        } else {
-            // Down from the first row that can be chosen; a copy of a line or a polygon cannot.
-            for (std::size_t i = 0; i < menu->rowActions().size() && menu->activeAction() != action; ++i)
-                QTest::keyClick(menu, Qt::Key_Down);
-            ASSERT_EQ(menu->activeAction(), action);
-            QTest::keyClick(menu, Qt::Key_Return);
-        }
+        ASSERT_TRUE(waitForSheet());
+        ASSERT_TRUE(chooseMenuItem(actionTitle(type), byMouse));
         ASSERT_TRUE(QTest::qWaitFor([this] { return top()->presentedViewController() == nullptr; }, 5000));
         activate();
     }
@@ -126,7 +108,6 @@ protected:
         auto view = tab() ? std::dynamic_pointer_cast<MapsViewController>(tab()->mapController()) : nullptr;
         return view ? view->strategy() : nullptr;
     }
-    QWidget* focused() const { return QApplication::focusWidget() ? QApplication::focusWidget() : window.get(); }
     TileMapView* mapView() const
     {
         auto controller = tab() ? tab()->mapController() : nullptr;
@@ -149,9 +130,7 @@ TEST_F(GeofencesTabEndToEndTest, TheHiddenTabsMapKeepsNoTileTheDiskHolds)
             10000);
     };
     ASSERT_TRUE(tilesIn()) << "the tab's map showed no tiles";
-    const int mapTab = tabIndex(TabContentType::map);
-    ASSERT_GE(mapTab, 0);
-    QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(mapTab)], Qt::LeftButton);
+    ASSERT_TRUE(AppEndToEndTest::openTab(TabContentType::map));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !mapView()->isVisible(); }, 5000));
     EXPECT_EQ(mapView()->decodedTilesOnDisk(), 0u);
     openTab();
@@ -168,15 +147,15 @@ TEST_F(GeofencesTabEndToEndTest, SearchSelectHideAndShowAGeofence)
     shoot("geofences-tab-list.png", {1280, 800});
 
     // Ctrl+F, a search, Down to the list and Return: the geofence is selected and shown.
-    QTest::keyClick(tab()->view(), Qt::Key_F, Qt::ControlModifier);
+    press(Qt::Key_F, Qt::ControlModifier);
     ASSERT_TRUE(tab()->searchBar()->textField()->hasFocus());
-    QTest::keyClicks(tab()->searchBar()->textField(), "zone 03");
+    type(QStringLiteral("zone 03"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownNames() == std::vector<std::string>{"Zone 03"}; }, 3000));
     EXPECT_EQ(tab()->panel()->state(), FloatingPanelState::full);
     EXPECT_FALSE(geofences()->rows().isVisible(0)) << "the demo user shows none through the list";
     const auto layers = services->renderer()->rendererCount();
-    QTest::keyClick(tab()->searchBar()->textField(), Qt::Key_Down);
-    QTest::keyClick(focused(), Qt::Key_Return);
+    press(Qt::Key_Down);
+    press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab()->infoBar()->isVisible(); }, 3000));
     EXPECT_EQ(tab()->panel()->state(), FloatingPanelState::half);
     EXPECT_TRUE(tab()->areaLabel()->text().contains(QStringLiteral("ha")));
@@ -208,37 +187,32 @@ TEST_F(GeofencesTabEndToEndTest, SearchSelectHideAndShowAGeofence)
 
     // Alt+Up and Alt+Down move the panel through its three stops.
     auto* table = geofences()->tableView();
-    table->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(table, Qt::Key_Up, Qt::AltModifier);
+    ASSERT_TRUE(tabTo(table));
+    press(Qt::Key_Up, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return tab()->panel()->state() == FloatingPanelState::full; }, 3000));
-    QTest::keyClick(table, Qt::Key_Down, Qt::AltModifier);
-    QTest::keyClick(table, Qt::Key_Down, Qt::AltModifier);
+    press(Qt::Key_Down, Qt::AltModifier);
+    press(Qt::Key_Down, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return tab()->panel()->state() == FloatingPanelState::tip; }, 3000));
-    QTest::keyClick(table, Qt::Key_Up, Qt::AltModifier);
+    press(Qt::Key_Up, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return tab()->panel()->state() == FloatingPanelState::half; }, 3000));
 
     // Hidden through the sheet by keys (the menu key), shown again by a right click and the mouse.
-    QTest::keyClick(table, Qt::Key_Menu);
-    auto sheet = risenSheet();
-    ASSERT_TRUE(sheet);
-    EXPECT_EQ(rowTypes(*sheet),
-              (std::vector<ItemActionListType>{
-                  ItemActionListType::description, ItemActionListType::editGeofence, ItemActionListType::copyGeofence,
-                  ItemActionListType::makeGeofenceInvisible, ItemActionListType::createGeofenceNotification,
-                  ItemActionListType::deleteGeofence}));
-    choose(std::move(sheet), ItemActionListType::makeGeofenceInvisible, false);
+    press(Qt::Key_Menu);
+    ASSERT_TRUE(waitForSheet());
+    EXPECT_EQ(sheetTypes(), (std::vector<ItemActionListType>{
+                                ItemActionListType::description, ItemActionListType::editGeofence,
+                                ItemActionListType::copyGeofence, ItemActionListType::makeGeofenceInvisible,
+                                ItemActionListType::createGeofenceNotification, ItemActionListType::deleteGeofence}));
+    choose(ItemActionListType::makeGeofenceInvisible, false);
     EXPECT_FALSE(geofences()->rows().isVisible(0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedFlags("1000_3") == 2; }, 10000));
-    QTest::mouseClick(table->viewport(), Qt::RightButton, {}, table->cellForRow({0, 0})->geometry().center());
-    sheet = risenSheet();
-    choose(std::move(sheet), ItemActionListType::makeGeofenceVisible, true);
+    ASSERT_TRUE(rightClickRow(*table, {0, 0}));
+    choose(ItemActionListType::makeGeofenceVisible, true);
     EXPECT_TRUE(geofences()->rows().isVisible(0));
     EXPECT_TRUE(QTest::qWaitFor([&] { return storedFlags("1000_3") == 3; }, 10000));
 
     // An empty search lists every geofence again.
-    tab()->searchBar()->textField()->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(tab()->searchBar()->textField(), Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(tab()->searchBar()->textField(), Qt::Key_Backspace);
+    ASSERT_TRUE(clearField(tab()->searchBar()->textField()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return shownNames().size() == 8; }, 3000));
     EXPECT_FALSE(tab()->infoBar()->isVisible()) << "a search hides the info bar";
 }
@@ -248,7 +222,7 @@ TEST_F(GeofencesTabEndToEndTest, GroupsExpandAndCopyAndDeleteThroughTheSheetByKe
     signIn();
     openTab();
     ASSERT_TRUE(QTest::qWaitFor([&] { return geofences() && geofences()->rows().size() == 8; }, 10000));
-    QTest::mouseClick(tab()->segments()->buttons()[1], Qt::LeftButton);
+    ASSERT_TRUE(click(tab()->segments()->buttons()[1]));
     ASSERT_TRUE(QTest::qWaitFor([&] { return groups() && groups()->groups().size() == 1; }, 10000));
     EXPECT_EQ(tab()->searchBar()->placeholder(), QStringLiteral("Search among 1 groups"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return services->geofenceVisibility()->mode() == 0; }, 5000));
@@ -258,56 +232,44 @@ TEST_F(GeofencesTabEndToEndTest, GroupsExpandAndCopyAndDeleteThroughTheSheetByKe
 
     // A click on the header expands the group; Left and Right close and open it.
     auto* table = groups()->tableView();
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->cellForRow({0, 0})->geometry().center());
+    ASSERT_TRUE(clickRow(*table, {0, 0}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return table->numberOfRows(0) == 5; }, 3000));
     EXPECT_EQ(tab()->panel()->state(), FloatingPanelState::half);
-    table->setFocus(Qt::OtherFocusReason);
-    table->setCurrentRow({0, 0});
-    QTest::keyClick(table, Qt::Key_Left);
+    ASSERT_TRUE(keyToRow(*table, {0, 0}));
+    press(Qt::Key_Left);
     EXPECT_EQ(table->numberOfRows(0), 1);
-    QTest::keyClick(table, Qt::Key_Right);
+    press(Qt::Key_Right);
     EXPECT_EQ(table->numberOfRows(0), 5);
     EXPECT_EQ(table->rectForRow({0, 0}).height(), 69);
     EXPECT_EQ(table->rectForRow({0, 1}).height(), 53);
-    tab()->panel()->moveTo(FloatingPanelState::full, false);
+    press(Qt::Key_Up, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab()->panel()->state() == FloatingPanelState::full; }, 3000));
     shoot("geofences-tab-groups.png", {1280, 800});
 
     // The first geofence of the group copied through its sheet, by keys.
-    QTest::keyClick(table, Qt::Key_Down);
+    press(Qt::Key_Down);
     ASSERT_EQ(table->currentRow(), (IndexPath{0, 1}));
     const std::string copied = groups()->groups()[0].geofencesModels[0].geofence.name;
-    QTest::keyClick(table, Qt::Key_Menu);
-    choose(risenSheet(), ItemActionListType::copyGeofence, false);
+    press(Qt::Key_Menu);
+    choose(ItemActionListType::copyGeofence, false);
     EXPECT_TRUE(QTest::qWaitFor([&] { return hasZone(serverZones(), copied + " copy"); }, 10000));
     // The copy opens in the geofence editor; Escape leaves it as the server made it.
-    std::shared_ptr<AddGeofenceViewController> editor;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (editor = std::dynamic_pointer_cast<AddGeofenceViewController>(top())) != nullptr; }, 20000))
-        << "the copy's editor did not open";
+    const auto editor = [&] { return topAs<AddGeofenceViewController>(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, 20000)) << "the copy's editor did not open";
     settle();
-    EXPECT_EQ(editor->header()->titleLabel->text(), QString::fromStdString(services->texts().text("EDIT_GEOFENCE")));
-    QTest::keyClick(editor->view(), Qt::Key_Escape);
-    editor.reset();
+    EXPECT_EQ(editor()->header()->titleLabel->text(), textOf("EDIT_GEOFENCE"));
+    activate();
+    press(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return top() == mainTabs(); }, 20000)) << "Escape did not leave the editor";
     settle();
     activate();
 
     // The last geofence of the group deleted through its sheet and the confirmation, by keys.
-    table->setFocus(Qt::OtherFocusReason);
-    table->setCurrentRow({0, 4});
+    ASSERT_TRUE(keyToRow(*table, {0, 4}));
     const std::string deleted = groups()->groups()[0].geofencesModels[3].geofence.name;
-    QTest::keyClick(table, Qt::Key_F10, Qt::ShiftModifier);
-    auto sheet = risenSheet();
-    QPointer<ChoiceMenu> menu = sheet->menu();
-    const auto types = rowTypes(*sheet);
-    const int row =
-        static_cast<int>(std::find(types.begin(), types.end(), ItemActionListType::deleteGeofence) - types.begin());
-    ASSERT_LT(row, static_cast<int>(types.size()));
-    sheet.reset();
-    QAction* deleteRow = menu->rowActions()[static_cast<std::size_t>(row)];
-    for (std::size_t i = 0; i < menu->rowActions().size() && menu->activeAction() != deleteRow; ++i)
-        QTest::keyClick(menu, Qt::Key_Down);
-    QTest::keyClick(menu, Qt::Key_Return);
+    press(Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(waitForSheet());
+    ASSERT_TRUE(chooseMenuItem(actionTitle(ItemActionListType::deleteGeofence), false));
     QPointer<QWidget> dialog;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -318,8 +280,8 @@ TEST_F(GeofencesTabEndToEndTest, GroupsExpandAndCopyAndDeleteThroughTheSheetByKe
         },
         5000))
         << "the delete is confirmed first";
-    QTest::keyClick(focused(), Qt::Key_Tab);
-    QTest::keyClick(focused(), Qt::Key_Space);
+    // The keyboard starts on the confirmation's default, OK.
+    press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return groups() && !groups()->groups().empty() && groups()->groups()[0].geofencesModels.size() == 3; },
         10000));
@@ -327,7 +289,7 @@ TEST_F(GeofencesTabEndToEndTest, GroupsExpandAndCopyAndDeleteThroughTheSheetByKe
     activate();
 
     // Back to the geofences: the copy is listed, the deleted one is not.
-    QTest::mouseClick(tab()->segments()->buttons()[0], Qt::LeftButton);
+    ASSERT_TRUE(click(tab()->segments()->buttons()[0]));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             const auto names = shownNames();

@@ -87,10 +87,9 @@ TEST_F(GeofencesTabMapEndToEndTest, TheMapOpensOnTheZonesAndANewCircleThereFitsT
     expectFramed(zoneCentres(), "zones");
     shoot("geofences-tab-framed-1280x800.png", {1280, 800});
 
-    auto tab = geofencesTab().lock();
-    ASSERT_TRUE(tab);
-    ASSERT_TRUE(click(tab->addButton()));
-    tab.reset();
+    const auto tab = [&] { return geofencesTab().lock(); };
+    ASSERT_TRUE(tab());
+    ASSERT_TRUE(click(tab()->addButton()));
     auto editor = waitForTop<AddGeofenceViewController>("the editor");
     std::uint64_t proposed = 0;
     double viewWidth = 0;
@@ -111,10 +110,9 @@ TEST_F(GeofencesTabMapEndToEndTest, TheMapOpensOnTheZonesAndANewCircleThereFitsT
 
     answerPrompt(qtext("GEOFENCE_NAME"), QStringLiteral("Yard gate"), [&] { return editorNamed(editor, "Yard gate"); });
     ASSERT_FALSE(HasFatalFailure());
-    auto shown = editor.lock();
-    ASSERT_TRUE(shown);
-    ASSERT_TRUE(click(shown->header()->saveButton));
-    shown.reset();
+    const auto shown = [&] { return editor.lock(); };
+    ASSERT_TRUE(shown());
+    ASSERT_TRUE(click(shown()->header()->saveButton));
     ASSERT_TRUE(QTest::qWaitFor([&] { return editor.expired(); }, longWait)) << "the editor did not save and close";
     const auto creates = sentCalls("resource/update_zone");
     ASSERT_EQ(creates.size(), 1u);

@@ -39,27 +39,25 @@ protected:
             screen = screen->presentedViewController();
         return screen == top() ? nullptr : screen;
     }
+    // The screen presented on top, when it is a `Screen`.
     template <class Screen>
-    std::shared_ptr<Screen> waitForPresented()
+    std::shared_ptr<Screen> presentedAs() const
     {
-        std::shared_ptr<Screen> screen;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return (screen = std::dynamic_pointer_cast<Screen>(presentedOnTop())) != nullptr; }, longWait));
+        return std::dynamic_pointer_cast<Screen>(presentedOnTop());
+    }
+    template <class Screen>
+    bool waitForPresented()
+    {
+        const bool shown = QTest::qWaitFor([&] { return presentedAs<Screen>() != nullptr; }, longWait);
+        EXPECT_TRUE(shown) << typeid(Screen).name() << " was not presented";
         QTest::qWait(100);
-        return screen;
+        return shown;
     }
     void shootWidget(QWidget& widget, const std::string& name)
     {
         QApplication::processEvents();
         const auto file = screenshotFolder() / name;
         EXPECT_TRUE(saveScreenshot(widget, QString::fromStdString(file.string()))) << file;
-    }
-    QAbstractButton* alertButton(const std::shared_ptr<AlertController>& alert, const std::string& key)
-    {
-        for (const auto& action : alert->actions())
-            if (action->title() == text(services->texts(), key))
-                return alert->button(*action);
-        return nullptr;
     }
 
     std::vector<std::string> opened;
@@ -68,36 +66,37 @@ protected:
 TEST_F(HelpEndToEndTest, TheLoginScreensHelpStartsAMailToSupportAndClosesBack)
 {
     start();
-    auto login = std::dynamic_pointer_cast<LoginViewController>(top());
-    ASSERT_TRUE(login);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return login->helpButton && login->helpButton->isVisible(); }, longWait));
+    const auto login = [&] { return topAs<LoginViewController>(); };
+    ASSERT_TRUE(login());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return login() && login()->helpButton && login()->helpButton->isVisible(); }, longWait));
     shoot("help-login.png", {1280, 800});
 
     bool canSendMail = false;
     controller->help().canSendMail = [&] { return canSendMail; };
-    QTest::mouseClick(login->helpButton, Qt::LeftButton);
-    std::shared_ptr<HelpViewController> help;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (help = std::dynamic_pointer_cast<HelpViewController>(top())) != nullptr; }, longWait));
+    ASSERT_TRUE(click(login()->helpButton));
+    const auto help = [&] { return topAs<HelpViewController>(); };
+    ASSERT_TRUE(waitForTop<HelpViewController>());
     settle();
     // The card is 16 narrower than the page, its button 32 narrower than the card.
     shoot("help-page-800.png", {800, 600});
-    const int page = help->scrollView->viewport()->width();
-    EXPECT_EQ(help->cardView->width(), std::min(page - 16, 640)); // a readable column at most
-    EXPECT_EQ(help->cardView->x(), (page - help->cardView->width()) / 2);
-    EXPECT_EQ(help->requestManagerButton->width(), help->cardView->width() - 32);
+    const int page = help()->scrollView->viewport()->width();
+    EXPECT_EQ(help()->cardView->width(), std::min(page - 16, 640)); // a readable column at most
+    EXPECT_EQ(help()->cardView->x(), (page - help()->cardView->width()) / 2);
+    EXPECT_EQ(help()->requestManagerButton->width(), help()->cardView->width() - 32);
     shoot("help-page.png", {1280, 800});
 
     // Without a mail program the button does nothing; with one the desktop gets the address.
-    QTest::mouseClick(help->requestManagerButton, Qt::LeftButton);
+    ASSERT_TRUE(click(help()->requestManagerButton));
     EXPECT_TRUE(opened.empty());
     canSendMail = true;
-    QTest::keyClick(help->requestManagerButton, Qt::Key_Space);
+    ASSERT_TRUE(tabTo(help()->requestManagerButton));
+    ASSERT_TRUE(press(Qt::Key_Space));
     EXPECT_EQ(opened, (std::vector<std::string>{"mailto:" + services->options().build.supportEmail}));
 
     // Escape goes back to the login screen, which the page was pushed on.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == login; }, longWait));
+    ASSERT_TRUE(press(Qt::Key_Escape));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return login() != nullptr; }, longWait));
 }
 
 TEST_F(HelpEndToEndTest, TheRenewalSplashCentresTheLogoWithTheSpinnerBelow)
@@ -106,48 +105,51 @@ TEST_F(HelpEndToEndTest, TheRenewalSplashCentresTheLogoWithTheSpinnerBelow)
     // The server ends the session; the renewal is slow, so the splash stays while it is looked at.
     ASSERT_TRUE(control("/sim/fault", R"({"op": "token/login", "kind": "slow", "delayMs": 5000, "count": 1})"));
     ASSERT_TRUE(control("/sim/expire"));
-    std::shared_ptr<LoginViewController> login;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (const auto& screen : controller->navigation()->viewControllers())
-                if (auto found = std::dynamic_pointer_cast<LoginViewController>(screen))
-                    login = found;
-            return login && login->splashView && login->splashView->isVisible();
-        },
-        longWait))
+    const auto login = [&] {
+        std::shared_ptr<LoginViewController> found;
+        for (const auto& screen : controller->navigation()->viewControllers())
+            if (auto shown = std::dynamic_pointer_cast<LoginViewController>(screen))
+                found = shown;
+        return found;
+    };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return login() && login()->splashView && login()->splashView->isVisible(); }, longWait))
         << "no splash while the session is renewed";
     for (const auto& [size, name] :
          {std::pair{QSize(800, 600), "help-splash-800.png"}, std::pair{QSize(1920, 1080), "help-splash-full.png"}}) {
         shoot(name, size);
-        const QRect area = login->splashView->rect();
-        const QRect logo = login->splashView->logoImageView->geometry();
-        const QRect spinner = login->splashView->activityView->geometry();
+        ASSERT_TRUE(login());
+        const QRect area = login()->splashView->rect();
+        const QRect logo = login()->splashView->logoImageView->geometry();
+        const QRect spinner = login()->splashView->activityView->geometry();
         EXPECT_EQ(area.size(), window->centralWidget()->size()) << name;
         EXPECT_NEAR(logo.center().x(), area.center().x(), 1) << name;
         EXPECT_NEAR(logo.center().y(), area.center().y(), 1) << name;
         EXPECT_EQ(spinner.size(), QSize(40, 40)) << name;
         EXPECT_EQ(spinner.top(), logo.bottom() + 1 + 8) << name;
         EXPECT_NEAR(spinner.center().x(), logo.center().x(), 1) << name;
-        EXPECT_TRUE(login->splashView->activityView->isVisible());
+        EXPECT_TRUE(login()->splashView->activityView->isVisible());
     }
     // The renewal ends on the tabs again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !login->splashView->isVisible() && top() == mainTabs(); }, longWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (!login() || !login()->splashView->isVisible()) && top() == mainTabs(); },
+                                longWait));
 }
 
 TEST_F(HelpEndToEndTest, WhatIsNewCoversTheWindowOnceAndThenStartsTheRatingClock)
 {
     services->userDefaults().remove(services->options().appVersion);
     signIn();
-    auto screen = waitForPresented<WhatIsNewViewController>();
-    ASSERT_TRUE(screen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alpha(*screen->view()) >= 1; }, longWait)) << "it never faded in";
-    EXPECT_EQ(screen->messageLabels.size(), 3u);
-    EXPECT_EQ(screen->view()->size(), window->centralWidget()->size());
+    ASSERT_TRUE(waitForPresented<WhatIsNewViewController>());
+    const auto screen = [&] { return presentedAs<WhatIsNewViewController>(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alpha(*screen()->view()) >= 1; }, longWait)) << "it never faded in";
+    EXPECT_EQ(screen()->messageLabels.size(), 3u);
+    EXPECT_EQ(screen()->view()->size(), window->centralWidget()->size());
     EXPECT_FALSE(services->appRating()->settingUpTime());
     shoot("help-whats-new.png", {1280, 800});
     shoot("help-whats-new-800.png", {800, 600});
 
-    QTest::keyClick(screen->continueButton, Qt::Key_Return);
+    ASSERT_TRUE(tabTo(screen()->continueButton));
+    ASSERT_TRUE(press(Qt::Key_Return));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !presentedOnTop(); }, longWait));
     EXPECT_EQ(services->userDefaults().boolean(services->options().appVersion), true);
     EXPECT_TRUE(services->appRating()->settingUpTime());
@@ -161,47 +163,43 @@ TEST_F(HelpEndToEndTest, QuestionsOpenTheirAnswersTakeAVoteAndTheLastRowMailsSup
 {
     signIn();
     controller->help().canSendMail = [] { return true; };
-    auto opener = top();
-    auto faq = std::dynamic_pointer_cast<FAQViewController>(controller->help().openFAQ());
-    ASSERT_TRUE(faq);
+    // The settings' questions row opens the questions over the tabs.
+    ASSERT_TRUE(openSettingsTab());
+    ASSERT_TRUE(clickSettingsRow("faq"));
+    const auto faq = [&] { return topAs<FAQViewController>(); };
+    ASSERT_TRUE(waitForTop<FAQViewController>());
     settle();
-    ASSERT_EQ(top(), faq);
-    ASSERT_EQ(faq->faq().rowCount(), 6u); // five questions and the feedback row
+    ASSERT_EQ(faq()->faq().rowCount(), 6u); // five questions and the feedback row
     shoot("help-faq.png", {1280, 800});
 
-    // A row by keys.
-    faq->tableView->setFocus();
-    QTest::keyClick(faq->tableView, Qt::Key_Down);
-    QTest::keyClick(faq->tableView, Qt::Key_Return);
-    std::shared_ptr<FAQDetailViewController> answer;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (answer = std::dynamic_pointer_cast<FAQDetailViewController>(top())) != nullptr; }, longWait));
+    // A row by keys: the second question.
+    const auto second = faq()->faq().data()->list[1].text_id;
+    ASSERT_TRUE(keyToRow(*faq()->tableView, {0, 1}));
+    ASSERT_TRUE(press(Qt::Key_Return));
+    const auto answer = [&] { return topAs<FAQDetailViewController>(); };
+    ASSERT_TRUE(waitForTop<FAQDetailViewController>());
     settle();
-    EXPECT_EQ(answer->faqModel->text_id, faq->faq().data()->list[1].text_id); // the second, one row down
-    QTest::mouseClick(answer->buttons[0], Qt::LeftButton);
-    QTest::mouseClick(answer->buttons[1], Qt::LeftButton);
-    EXPECT_FALSE(answer->votes().isSelected(0));
-    EXPECT_TRUE(answer->votes().isSelected(1));
-    EXPECT_TRUE(answer->buttons[1]->isChecked());
+    EXPECT_EQ(answer()->faqModel->text_id, second);
+    ASSERT_TRUE(click(answer()->buttons[0]));
+    ASSERT_TRUE(click(answer()->buttons[1]));
+    EXPECT_FALSE(answer()->votes().isSelected(0));
+    EXPECT_TRUE(answer()->votes().isSelected(1));
+    EXPECT_TRUE(answer()->buttons[1]->isChecked());
     shoot("help-faq-answer.png", {1280, 800});
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == faq; }, longWait));
+    ASSERT_TRUE(press(Qt::Key_Escape));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return faq() != nullptr; }, longWait));
     settle();
 
     // The feedback row by mouse.
-    faq->tableView->scrollToRow({0, 5});
-    QApplication::processEvents();
-    auto* cell = faq->tableView->cellForRow({0, 5});
-    ASSERT_TRUE(cell);
-    QTest::mouseClick(faq->tableView->viewport(), Qt::LeftButton, {}, cell->geometry().center());
+    ASSERT_TRUE(clickRow(*faq()->tableView, {0, 5}));
     ASSERT_EQ(opened.size(), 1u);
     const std::string prefix = "mailto:" + services->options().build.supportEmail + "?subject=";
     ASSERT_EQ(opened[0].rfind(prefix, 0), 0u) << opened[0];
     EXPECT_NE(percentDecoded(opened[0]).find("\nUser name - " + std::string(DemoServer::demoUser)), std::string::npos)
         << opened[0];
 
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == opener; }, longWait));
+    ASSERT_TRUE(press(Qt::Key_Escape));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == mainTabs(); }, longWait));
 }
 
 TEST_F(HelpEndToEndTest, TheRatingPromptAsksOnATabSwitchAndStoresTheFeedback)
@@ -215,37 +213,29 @@ TEST_F(HelpEndToEndTest, TheRatingPromptAsksOnATabSwitchAndStoresTheFeedback)
         [&] { return std::chrono::system_clock::now() - started > std::chrono::milliseconds(10'500); }, longWait));
     ASSERT_GE(mainTabs()->tabBar()->buttons().size(), 2u);
     const int other = mainTabs()->selectedIndex() == 0 ? 1 : 0;
-    QTest::mouseClick(mainTabs()->tabBar()->buttons()[other], Qt::LeftButton);
-    auto alert = waitForPresented<AlertController>();
-    ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->title(), text(services->texts(), "HOW_ARE_WE_DOING"));
+    ASSERT_TRUE(click(mainTabs()->tabBar()->buttons()[other]));
+    ASSERT_TRUE(waitForPresented<AlertController>());
+    EXPECT_EQ(presentedAs<AlertController>()->title(), text(services->texts(), "HOW_ARE_WE_DOING"));
     shoot("help-rating-window.png", {1280, 800});
-    shootWidget(*alert->view()->window(), "help-rating-prompt.png");
+    shootWidget(*presentedAs<AlertController>()->view()->window(), "help-rating-prompt.png");
 
     // Escape puts it off for three days; due again, the next switch asks again.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(press(Qt::Key_Escape));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !presentedOnTop(); }, longWait));
     EXPECT_EQ(services->appRating()->laterEventCount.value(), 2);
     EXPECT_GT(*services->appRating()->timeToDisplayAlert.value(),
               std::chrono::system_clock::now() + std::chrono::hours(71));
     services->appRating()->timeToDisplayAlert.setValue(std::chrono::system_clock::now() - std::chrono::hours(1));
-    QTest::mouseClick(mainTabs()->tabBar()->buttons()[other == 0 ? 1 : 0], Qt::LeftButton);
-    alert = waitForPresented<AlertController>();
-    ASSERT_TRUE(alert);
+    ASSERT_TRUE(click(mainTabs()->tabBar()->buttons()[other == 0 ? 1 : 0]));
+    ASSERT_TRUE(waitForPresented<AlertController>());
 
-    QAbstractButton* needsWork = alertButton(alert, "NEEDS_WORK");
-    ASSERT_TRUE(needsWork);
-    QTest::mouseClick(needsWork, Qt::LeftButton);
-    auto input = waitForPresented<TextViewAlertController>();
-    ASSERT_TRUE(input);
-    QTest::keyClicks(input->textView(), "The map could be faster");
-    shootWidget(*input->view()->window(), "help-rating-feedback.png");
-    QAbstractButton* submit = nullptr;
-    for (const auto& action : input->alertController->actions())
-        if (action->title() == text(services->texts(), "SUBMIT"))
-            submit = input->alertController->button(*action);
-    ASSERT_TRUE(submit);
-    QTest::mouseClick(submit, Qt::LeftButton);
+    ASSERT_TRUE(clickButton(textOf("NEEDS_WORK"), presentedAs<AlertController>()->view()));
+    ASSERT_TRUE(waitForPresented<TextViewAlertController>());
+    const auto input = [&] { return presentedAs<TextViewAlertController>(); };
+    ASSERT_TRUE(click(input()->textView()));
+    ASSERT_TRUE(type(QStringLiteral("The map could be faster")));
+    shootWidget(*input()->view()->window(), "help-rating-feedback.png");
+    ASSERT_TRUE(clickButton(textOf("SUBMIT"), input()->view()));
     EXPECT_FALSE(services->appRating()->needToShowAlert.value());
 
     // Without the build's endpoint the document waits in the local outbox.
@@ -266,7 +256,7 @@ TEST_F(HelpEndToEndTest, TheRatingPromptAsksOnATabSwitchAndStoresTheFeedback)
 
     // Answered: the next switch puts up nothing (the survey's remote switch is off here).
     ASSERT_TRUE(QTest::qWaitFor([&] { return !presentedOnTop(); }, longWait));
-    QTest::mouseClick(mainTabs()->tabBar()->buttons()[other], Qt::LeftButton);
+    ASSERT_TRUE(click(mainTabs()->tabBar()->buttons()[other]));
     ASSERT_EQ(mainTabs()->selectedIndex(), other);
     QTest::qWait(500);
     EXPECT_FALSE(presentedOnTop());

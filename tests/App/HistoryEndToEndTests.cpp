@@ -67,7 +67,7 @@ protected:
     // The first row of a kind, as the list shows it now.
     std::optional<HistoryIndexPath> rowOf(EventType type, std::optional<TripState> state = std::nullopt) const
     {
-        auto& list = screen->historyDisplayManager();
+        auto& list = screen()->historyDisplayManager();
         for (int section = 0; section < list.numberOfSections(); ++section)
             for (int row = 0; row < list.numberOfRows(section); ++row)
                 if (list.row({section, row}).event.type == type)
@@ -78,8 +78,8 @@ protected:
 
     bool loaded(std::size_t days) const
     {
-        return screen->historyDisplayManager().numberOfSections() == static_cast<int>(days) &&
-               !screen->isLoadingShown() && screen->tableView()->isEnabled();
+        return screen()->historyDisplayManager().numberOfSections() == static_cast<int>(days) &&
+               !screen()->isLoadingShown() && screen()->tableView()->isEnabled();
     }
     const HistoryTransferModel* transferModel(double dayStart) const
     {
@@ -92,12 +92,22 @@ protected:
         return nullptr;
     }
 
+    // A click on the row.
     void choose(HistoryIndexPath path)
     {
-        auto* table = screen->tableView();
-        table->setFocus();
-        table->setCurrentIndex(table->model()->index(table->flatRow(path), 0));
-        QTest::keyClick(table, Qt::Key_Return);
+        auto* table = screen()->tableView();
+        ASSERT_TRUE(clickItem(*table, table->model()->index(table->flatRow(path), 0)));
+    }
+    // The wheel turned over the list until it shows its first rows (or its last).
+    static void wheelToEnd(QAbstractItemView& list, bool top)
+    {
+        for (int turn = 0; turn < 200; ++turn) {
+            const QScrollBar* bar = list.verticalScrollBar();
+            if (bar->value() == (top ? bar->minimum() : bar->maximum()))
+                return;
+            ASSERT_TRUE(wheel(list.viewport(), top ? 15 : -15));
+        }
+        FAIL() << "the wheel did not reach the list's end";
     }
 
     // A day's driving and parking, as the simulated fleet's replies gave them: neither is
@@ -117,7 +127,7 @@ protected:
         EXPECT_LE(totals.totalTripDuration + totals.totalParkingDuration, gone + 60)
             << "driving " << totals.totalTripDuration << " s and parking " << totals.totalParkingDuration << " s in "
             << gone << " s of the day";
-        auto& list = screen->historyDisplayManager();
+        auto& list = screen()->historyDisplayManager();
         for (const auto& shown : list.viewModels()) {
             if (shown.id != static_cast<std::uint64_t>(dayStart) || !shown.totalEventViewModel ||
                 !shown.totalEventViewModel->titles)
@@ -189,15 +199,18 @@ protected:
 
         UnitInfoHistoryScreenClock clock;
         clock.context = [this] { return services->historySession()->current().context; };
-        screen = std::make_shared<UnitInfoHistoryViewController>(services->texts(), clock);
-        module = configureUnitInfoHistory(*screen, unit, mapHost, {}, services->historyScreenDependencies());
-        screen->view()->setFixedWidth(440);
-        layout->addWidget(screen->view());
+        ownScreen = std::make_shared<UnitInfoHistoryViewController>(services->texts(), clock);
+        module = configureUnitInfoHistory(*ownScreen, unit, mapHost, {}, services->historyScreenDependencies());
+        ownScreen->view()->setFixedWidth(440);
+        layout->addWidget(ownScreen->view());
         historyWindow->show();
+        // The window system gives a window it maps the keyboard.
+        historyWindow->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(historyWindow.get(), longWait));
     }
     void TearDown() override
     {
-        screen.reset();
+        ownScreen.reset();
         module.reset();
         historyWindow.reset();
         AppEndToEndTest::TearDown();
@@ -210,7 +223,20 @@ protected:
     std::unique_ptr<MapStrategy> mapStrategy;
     std::shared_ptr<MapHost> mapHost;
     std::shared_ptr<UnitInfoHistoryModuleInput> module;
-    std::shared_ptr<UnitInfoHistoryViewController> screen;
+    // The history screen this fixture made (in a window of its own); none when a case uses the
+    // card's.
+    std::shared_ptr<UnitInfoHistoryViewController> ownScreen;
+    // The history screen shown: the fixture's own, else the one of the card's events tab.
+    std::shared_ptr<UnitInfoHistoryViewController> screen() const
+    {
+        if (ownScreen)
+            return ownScreen;
+        if (auto shown = card())
+            for (const auto& child : shown->children())
+                if (auto history = std::dynamic_pointer_cast<UnitInfoHistoryViewController>(child))
+                    return history;
+        return nullptr;
+    }
 };
 
 TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
@@ -224,12 +250,12 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
     auto& strategy = *mapStrategy;
 
     // Today loads first.
-    auto& list = screen->historyDisplayManager();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.numberOfSections() == 1 && !screen->isLoadingShown(); }, 30000))
+    auto& list = screen()->historyDisplayManager();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.numberOfSections() == 1 && !screen()->isLoadingShown(); }, 30000))
         << "today did not load";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->isShownDatePicker(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->isShownDatePicker(); }, 3000));
     const auto context = services->historySession()->current().context;
-    const double today = screen->datesDisplayManager().unixDayStart(0);
+    const double today = screen()->datesDisplayManager().unixDayStart(0);
     EXPECT_EQ(list.viewModels()[0].id, static_cast<std::uint64_t>(today));
     EXPECT_TRUE(context.isSameLocalDay(today, context.serverTime));
     expectSaneTotals(*module, today, services->historySession()->current().context);
@@ -237,10 +263,10 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
         saveScreenshot(*historyWindow, QString::fromStdString((screenshotFolder() / "history_today.png").string())));
 
     // Page Up at the top of the list brings yesterday above it.
-    auto* table = screen->tableView();
-    table->setFocus();
-    table->QListView::scrollToTop();
-    QTest::keyClick(table, Qt::Key_PageUp);
+    auto* table = screen()->tableView();
+    wheelToEnd(*table, true);
+    ASSERT_TRUE(tabTo(table));
+    press(Qt::Key_PageUp);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list.numberOfSections() == 2 && table->isEnabled(); }, 30000))
         << "yesterday did not load";
     const double yesterday = context.dayOf(today - 1).start;
@@ -252,7 +278,7 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
     const auto trip = rowOf(EventType::trip);
     ASSERT_TRUE(trip) << "the fleet drove no trip in two days";
     choose(*trip);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !strategy.polylines().empty() && !screen->isLoadingShown(); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !strategy.polylines().empty() && !screen()->isLoadingShown(); }, 20000))
         << "the trip's track was not drawn";
     EXPECT_EQ(strategy.markers().extraMarkers().size(), 2u) << "start and finish";
     EXPECT_TRUE(list.row(*trip).selected);
@@ -298,23 +324,24 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
                                QString::fromStdString((screenshotFolder() / "history_parking_on_map.png").string())));
 
     // Page Down at the bottom asks for the day after the newest: today again, in its place.
-    table->setFocus();
-    table->QListView::scrollToBottom();
-    QTest::keyClick(table, Qt::Key_PageDown);
+    wheelToEnd(*table, false);
+    ASSERT_TRUE(tabTo(table));
+    press(Qt::Key_PageDown);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !table->isEndLoading(HistoryListView::End::bottom); }, 30000));
     EXPECT_EQ(list.numberOfSections(), 2);
 
     // A chip picked with the keyboard: the loading view, then that day alone.
-    auto* chips = screen->datePickerView()->collectionView();
-    chips->setFocus();
-    chips->setCurrentIndex(chips->model()->index(0, 0));
-    QTest::keyClick(chips, Qt::Key_Right);
-    QTest::keyClick(chips, Qt::Key_Right);
-    QTest::keyClick(chips, Qt::Key_Return);
-    EXPECT_TRUE(screen->isLoadingShown());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.numberOfSections() == 1 && !screen->isLoadingShown(); }, 30000));
-    EXPECT_EQ(list.viewModels()[0].id, static_cast<std::uint64_t>(screen->datesDisplayManager().unixDayStart(2)));
-    EXPECT_EQ(screen->datesDisplayManager().displayIndexPath(), (DateIndexPath{2, 0}));
+    auto* chips = screen()->datePickerView()->collectionView();
+    ASSERT_TRUE(tabTo(chips));
+    press(Qt::Key_Home);
+    ASSERT_EQ(chips->currentIndex().row(), 0);
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    press(Qt::Key_Return);
+    EXPECT_TRUE(screen()->isLoadingShown());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.numberOfSections() == 1 && !screen()->isLoadingShown(); }, 30000));
+    EXPECT_EQ(list.viewModels()[0].id, static_cast<std::uint64_t>(screen()->datesDisplayManager().unixDayStart(2)));
+    EXPECT_EQ(screen()->datesDisplayManager().displayIndexPath(), (DateIndexPath{2, 0}));
     // The picked chip, and it alone, is selected for a screen reader.
     {
         auto* reader = QAccessible::queryAccessibleInterface(chips);
@@ -323,7 +350,7 @@ TEST_F(HistoryEndToEndTest, AUnitsTodayAndYesterdayWithATripAndAParkingOnTheMap)
         for (int row = 0; row < 10; ++row)
             if (auto* cell = reader->tableInterface()->cellAt(row, 0); cell && cell->state().selected)
                 selected.push_back(row);
-        EXPECT_EQ(selected, (std::vector<int>{screen->datePickerView()->row({2, 0})}));
+        EXPECT_EQ(selected, (std::vector<int>{screen()->datePickerView()->row({2, 0})}));
         EXPECT_EQ(reader->tableInterface()->selectedCellCount(), 1);
     }
     ASSERT_TRUE(saveScreenshot(*historyWindow,
@@ -338,51 +365,45 @@ TEST_F(HistoryEndToEndTest, AUnitCardsEventsTabShowsTodayAndPutsTheCardInItsEven
     const auto unit = firstUnit();
     ASSERT_TRUE(unit) << "the fleet's units did not reach the store";
 
-    controller->unitCards().openUnitCard(*unit);
+    ASSERT_TRUE(openUnitCard(unit->name));
     settle();
-    auto card = std::dynamic_pointer_cast<UnitInfoContainerViewController>(top());
-    ASSERT_TRUE(card);
-    card->customSegmentedControl(*card->segmentedControl, 1);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            for (const auto& child : card->children())
-                if ((screen = std::dynamic_pointer_cast<UnitInfoHistoryViewController>(child)))
-                    return true;
-            return false;
-        },
-        5000))
-        << "the events tab holds no history screen";
+    ASSERT_TRUE(click(card()->segmentedControl->buttons()[1]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen() != nullptr; }, 5000)) << "the events tab holds no history screen";
 
     // Today, as the strip's first chip counts it.
-    auto& list = screen->historyDisplayManager();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list.numberOfSections() == 1 && !screen->isLoadingShown(); }, 30000))
+    auto& list = screen()->historyDisplayManager();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.numberOfSections() == 1 && !screen()->isLoadingShown(); }, 30000))
         << "today did not load in the card";
-    EXPECT_EQ(list.viewModels()[0].id, static_cast<std::uint64_t>(screen->datesDisplayManager().unixDayStart(0)));
-    EXPECT_TRUE(screen->view()->isVisible());
+    EXPECT_EQ(list.viewModels()[0].id, static_cast<std::uint64_t>(screen()->datesDisplayManager().unixDayStart(0)));
+    EXPECT_TRUE(screen()->view()->isVisible());
     shoot("history-in-card.png", {1280, 800});
 
     // A chosen parking: the card goes to its event mode, its panel to the middle.
-    auto presenter = std::dynamic_pointer_cast<UnitInfoContainerPresenter>(card->output);
-    ASSERT_TRUE(presenter);
-    EXPECT_EQ(presenter->mode().kind, UnitInfoMode::Kind::monitoring);
-    card->setUnitDetailsViewState(DraggableViewState::max, false);
+    const auto presenter = [&] { return std::dynamic_pointer_cast<UnitInfoContainerPresenter>(card()->output); };
+    ASSERT_TRUE(presenter());
+    EXPECT_EQ(presenter()->mode().kind, UnitInfoMode::Kind::monitoring);
+    // The panel up to the whole height, by Alt+Up.
+    for (int up = 0; up < 3 && card()->currentUnitDetailsViewState() != DraggableViewState::max; ++up) {
+        press(Qt::Key_Up, Qt::AltModifier);
+        QTest::qWaitFor([&] { return card()->currentUnitDetailsViewState() == DraggableViewState::max; }, 2000);
+    }
+    ASSERT_EQ(card()->currentUnitDetailsViewState(), DraggableViewState::max);
     const auto parking = rowOf(EventType::parking);
     ASSERT_TRUE(parking) << "the unit never parked today";
     choose(*parking);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter->mode().kind == UnitInfoMode::Kind::event; }, 5000));
-    EXPECT_TRUE(presenter->mode().canUpdateMap);
-    EXPECT_EQ(card->currentUnitDetailsViewState(), DraggableViewState::midl);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return presenter()->mode().kind == UnitInfoMode::Kind::event; }, 5000));
+    EXPECT_TRUE(presenter()->mode().canUpdateMap);
+    EXPECT_EQ(card()->currentUnitDetailsViewState(), DraggableViewState::midl);
     EXPECT_TRUE(list.row(*parking).selected);
     QTest::qWait(800);
     shoot("history-in-card-parking.png", {1280, 800});
 
     // Back on the information tab the card follows the unit live again; the events tab keeps
     // its screen and unmarks the shown event's row when it comes back.
-    card->customSegmentedControl(*card->segmentedControl, 0);
-    EXPECT_EQ(presenter->mode().kind, UnitInfoMode::Kind::monitoring);
-    card->customSegmentedControl(*card->segmentedControl, 1);
+    ASSERT_TRUE(click(card()->segmentedControl->buttons()[0]));
+    EXPECT_EQ(presenter()->mode().kind, UnitInfoMode::Kind::monitoring);
+    ASSERT_TRUE(click(card()->segmentedControl->buttons()[1]));
     EXPECT_FALSE(list.row(*parking).selected);
-    screen.reset();
 }
 
 TEST_F(HistoryEndToEndTest, ThreeDaysByKeyboardAcrossAChangeOfTheClocks)
@@ -393,9 +414,9 @@ TEST_F(HistoryEndToEndTest, ThreeDaysByKeyboardAcrossAChangeOfTheClocks)
     ASSERT_TRUE(unit) << "the fleet's units did not reach the store";
     openScreen(*unit);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(historyWindow.get()));
-    auto& list = screen->historyDisplayManager();
-    auto& strip = screen->datesDisplayManager();
-    auto* table = screen->tableView();
+    auto& list = screen()->historyDisplayManager();
+    auto& strip = screen()->datesDisplayManager();
+    auto* table = screen()->tableView();
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded(1); }, 30000)) << "today did not load";
 
     const auto context = services->historySession()->current().context;
@@ -408,17 +429,22 @@ TEST_F(HistoryEndToEndTest, ThreeDaysByKeyboardAcrossAChangeOfTheClocks)
     // Home loads today again, slowly; Page Up meanwhile is refused, and leaves no gap behind.
     ASSERT_TRUE(simControl("POST", "/sim/fault",
                            Json{{"op", "events/load"}, {"kind", "slow"}, {"delayMs", 1500}, {"count", 1}}));
-    table->setFocus();
-    QTest::keyClick(table, Qt::Key_Home);
-    ASSERT_TRUE(screen->isLoadingShown());
-    table->QListView::scrollToTop();
-    QTest::keyClick(table, Qt::Key_PageUp);
+    ASSERT_TRUE(tabTo(table));
+    press(Qt::Key_Home);
+    ASSERT_TRUE(screen()->isLoadingShown());
+    // Page Up to the top, then once more at the top.
+    for (int page = 0; page < 50 && table->verticalScrollBar()->value() > table->verticalScrollBar()->minimum(); ++page)
+        press(Qt::Key_PageUp);
+    press(Qt::Key_PageUp);
     ASSERT_TRUE(QTest::qWaitFor([&] { return loaded(1); }, 30000)) << "today did not load again";
 
     // Page Up: the day of the change, whole, above today.
-    table->QListView::scrollToTop();
-    QTest::keyClick(table, Qt::Key_PageUp);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded(2); }, 30000)) << "the day of the change did not load";
+    for (int page = 0; page < 50 && table->verticalScrollBar()->value() > table->verticalScrollBar()->minimum(); ++page)
+        press(Qt::Key_PageUp);
+    press(Qt::Key_PageUp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loaded(2); }, 30000))
+        << "the day of the change did not load; the list rests at " << table->verticalScrollBar()->value() << " of "
+        << table->verticalScrollBar()->minimum() << "–" << table->verticalScrollBar()->maximum();
     EXPECT_EQ(list.viewModels()[0].id, static_cast<std::uint64_t>(changeDay.start)) << "no day skipped";
     EXPECT_EQ(strip.displayIndexPath(), (DateIndexPath{1, 0}));
     const auto* change = transferModel(changeDay.start);
@@ -434,20 +460,22 @@ TEST_F(HistoryEndToEndTest, ThreeDaysByKeyboardAcrossAChangeOfTheClocks)
                                QString::fromStdString((screenshotFolder() / "history_clock_change_day.png").string())));
 
     // Down from the top goes through the rows, choosing each: a trip draws its track.
-    table->setCurrentIndex(table->model()->index(0, 0));
+    for (int step = 0; step < 80 && table->currentIndex().row() > 0; ++step)
+        press(Qt::Key_Up);
     std::optional<HistoryIndexPath> trip;
     for (int step = 0; step < 80 && !trip; ++step) {
-        QTest::keyClick(table, Qt::Key_Down);
+        press(Qt::Key_Down);
         const auto at = table->indexPath(table->currentIndex().row());
         if (at && list.row(*at).event.type == EventType::trip)
             trip = at;
     }
     ASSERT_TRUE(trip) << "no trip in two days";
     EXPECT_TRUE(list.row(*trip).selected);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !mapStrategy->polylines().empty() && !screen->isLoadingShown(); }, 20000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !mapStrategy->polylines().empty() && !screen()->isLoadingShown(); }, 20000))
         << "the trip's track was not drawn";
     EXPECT_EQ(mapStrategy->markers().extraMarkers().size(), 2u) << "start and finish";
-    QTest::keyClick(table, Qt::Key_Up);
+    press(Qt::Key_Up);
     const auto above = table->indexPath(table->currentIndex().row());
     ASSERT_TRUE(above);
     EXPECT_EQ(list.row(*above).selected, list.row(*above).event.isSelectable);
@@ -456,21 +484,21 @@ TEST_F(HistoryEndToEndTest, ThreeDaysByKeyboardAcrossAChangeOfTheClocks)
                                QString::fromStdString((screenshotFolder() / "history_keyboard_rows.png").string())));
 
     // Right: the day before the change alone, as its chip picks it; Left: the change day again.
-    QTest::keyClick(table, Qt::Key_Right);
-    EXPECT_TRUE(screen->isLoadingShown());
+    press(Qt::Key_Right);
+    EXPECT_TRUE(screen()->isLoadingShown());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return loaded(1) && list.viewModels()[0].id == static_cast<std::uint64_t>(dayBefore.start); }, 30000))
         << "the day before the change did not load";
     EXPECT_EQ(strip.displayIndexPath(), (DateIndexPath{2, 0}));
     ASSERT_TRUE(saveScreenshot(*historyWindow,
                                QString::fromStdString((screenshotFolder() / "history_day_before.png").string())));
-    QTest::keyClick(table, Qt::Key_Left);
+    press(Qt::Key_Left);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return loaded(1) && list.viewModels()[0].id == static_cast<std::uint64_t>(changeDay.start); }, 30000));
     EXPECT_EQ(strip.displayIndexPath(), (DateIndexPath{1, 0}));
 
     // Home: today.
-    QTest::keyClick(table, Qt::Key_Home);
+    press(Qt::Key_Home);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return loaded(1) && list.viewModels()[0].id == static_cast<std::uint64_t>(today); }, 30000));
     EXPECT_EQ(strip.displayIndexPath(), (DateIndexPath{0, 0}));

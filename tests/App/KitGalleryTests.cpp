@@ -24,6 +24,7 @@
 #include "Platform/Qt/Screenshot.hpp"
 
 #include "AppTexts.hpp"
+#include "WindowInput.hpp"
 
 #include <gtest/gtest.h>
 
@@ -176,7 +177,7 @@ TEST(KitGallery, EachDialogOfItsPageOpensOverThePageAndEscapeClosesIt)
                 if (candidate->text() == QLatin1String(name))
                     button = candidate;
             ASSERT_NE(button, nullptr);
-            QTest::mouseClick(button, Qt::LeftButton);
+            ASSERT_TRUE(test::click(button));
             auto* overlay = shown.window.findChild<StartEndDatePicker*>();
             const bool isOverlay = QLatin1String(name) == QLatin1String("Date overlay");
             ASSERT_TRUE(test::waitFor([&] {
@@ -190,9 +191,8 @@ TEST(KitGallery, EachDialogOfItsPageOpensOverThePageAndEscapeClosesIt)
                     QStringLiteral("kit-gallery-dialog-%1-%2-%3")
                         .arg(QString::fromLatin1(name).toLower().replace(QLatin1Char(' '), QLatin1Char('-')),
                              dark ? QStringLiteral("dark") : QStringLiteral("light"), QString::fromLatin1(language)))));
-            QWidget* focus = QApplication::focusWidget();
-            ASSERT_NE(focus, nullptr);
-            QTest::keyClick(focus, Qt::Key_Escape);
+            ASSERT_NE(QApplication::focusWidget(), nullptr);
+            ASSERT_TRUE(test::press(Qt::Key_Escape));
             ASSERT_TRUE(test::waitFor([&] {
                 return isOverlay ? overlay->panelOffset() == 0 : !page.presentedViewController();
             })) << "Escape closes it";
@@ -362,7 +362,8 @@ TEST(KitGallery, AssistiveTechnologiesChooseRowsTicksAndSegmentsByTheirPressActi
     EXPECT_TRUE(inside->state().checked);
 }
 
-QWidget* tabTo(QWidget& window, const QString& name, int limit = 30)
+// Tab pressed until the control named `name` has the focus; null when it never gets it.
+QWidget* tabToNamed(const QString& name, int limit = 30)
 {
     for (int i = 0; i < limit; ++i) {
         QWidget* focus = QApplication::focusWidget();
@@ -370,7 +371,8 @@ QWidget* tabTo(QWidget& window, const QString& name, int limit = 30)
             return focus;
         if (auto* button = qobject_cast<QAbstractButton*>(focus); button && button->text() == name)
             return focus;
-        QTest::keyClick(focus ? focus : &window, Qt::Key_Tab);
+        if (!test::press(Qt::Key_Tab))
+            return nullptr;
     }
     return nullptr;
 }
@@ -389,8 +391,8 @@ TEST(KitGallery, AKeyboardAloneOpensAPageItsDialogsAndGoesBack)
     auto* index = qobject_cast<TableView*>(QApplication::focusWidget());
     ASSERT_NE(index, nullptr) << "the index of pages has the focus";
     for (int i = 0; i < 3; ++i)
-        QTest::keyClick(index, Qt::Key_Down);
-    QTest::keyClick(index, Qt::Key_Return);
+        ASSERT_TRUE(test::press(Qt::Key_Down));
+    ASSERT_TRUE(test::press(Qt::Key_Return));
     ASSERT_TRUE(test::waitFor([&] { return gallery->viewControllers().size() == 2 && !gallery->isTransitioning(); }));
     ASSERT_TRUE(test::waitFor([&] { return QApplication::focusWidget() != nullptr; })) << "the page has the focus";
     EXPECT_EQ(QApplication::activeWindow(), &window) << "and the window is still the active one";
@@ -399,34 +401,36 @@ TEST(KitGallery, AKeyboardAloneOpensAPageItsDialogsAndGoesBack)
               kitGalleryPageTitle(KitGalleryPage::dialogs, resources.texts));
 
     // The action sheet: arrows move, Escape closes it without a choice.
-    QWidget* sheetButton = tabTo(window, QStringLiteral("Action sheet"));
+    QPointer<QWidget> sheetButton = tabToNamed(QStringLiteral("Action sheet"));
     ASSERT_NE(sheetButton, nullptr);
-    QTest::keyClick(sheetButton, Qt::Key_Space);
+    ASSERT_TRUE(test::press(Qt::Key_Space));
     ASSERT_TRUE(test::waitFor([&] { return page.presentedViewController() != nullptr; }));
-    auto sheet = std::dynamic_pointer_cast<ActionSheetViewController>(page.presentedViewController());
-    ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(test::waitFor([&] { return sheet->view()->isAncestorOf(QApplication::focusWidget()); }))
+    const auto sheet = [&] {
+        return std::dynamic_pointer_cast<ActionSheetViewController>(page.presentedViewController());
+    };
+    ASSERT_NE(sheet(), nullptr);
+    ASSERT_TRUE(test::waitFor([&] { return sheet() && sheet()->view()->isAncestorOf(QApplication::focusWidget()); }))
         << "the sheet has the focus";
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(test::press(Qt::Key_Down));
+    ASSERT_TRUE(test::press(Qt::Key_Escape));
     ASSERT_TRUE(test::waitFor([&] { return !page.presentedViewController(); }));
+    // The focus goes back to the button that opened it.
+    EXPECT_TRUE(test::waitFor([&] { return QApplication::focusWidget() == sheetButton; }));
 
     // The date overlay: the panel takes the focus and Escape slides it away.
-    QApplication::setActiveWindow(&window);
-    sheetButton->setFocus();
-    QWidget* dateButton = tabTo(window, QStringLiteral("Date overlay"));
+    QPointer<QWidget> dateButton = tabToNamed(QStringLiteral("Date overlay"));
     ASSERT_NE(dateButton, nullptr);
-    QTest::keyClick(dateButton, Qt::Key_Space);
+    ASSERT_TRUE(test::press(Qt::Key_Space));
     auto* overlay = window.findChild<StartEndDatePicker*>();
     ASSERT_NE(overlay, nullptr);
     ASSERT_TRUE(test::waitFor([&] { return overlay->panelOffset() == -StartEndDatePicker::pickerHeight; }));
     ASSERT_TRUE(test::waitFor([&] { return overlay->isAncestorOf(QApplication::focusWidget()); }));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(test::press(Qt::Key_Escape));
     ASSERT_TRUE(test::waitFor([&] { return overlay->panelOffset() == 0; }));
 
-    // The Back keys go back to the index.
-    dateButton->setFocus();
-    QTest::keyClick(dateButton, Qt::Key_Left, Qt::AltModifier);
+    // The Back keys go back to the index, from the button the focus came back to.
+    EXPECT_TRUE(test::waitFor([&] { return QApplication::focusWidget() == dateButton; }));
+    ASSERT_TRUE(test::press(Qt::Key_Left, Qt::AltModifier));
     EXPECT_TRUE(test::waitFor([&] { return gallery->viewControllers().size() == 1 && !gallery->isTransitioning(); }));
 }
 

@@ -18,27 +18,31 @@ protected:
             count += std::dynamic_pointer_cast<MainTabViewController>(screen) != nullptr;
         return count;
     }
-    std::map<TabContentType, std::shared_ptr<ViewController>> screensByKind() const
+    // The tab screens by kind, held weakly: a case compares them with the ones shown later.
+    using Screens = std::map<TabContentType, std::weak_ptr<ViewController>>;
+    Screens screensByKind() const
     {
-        std::map<TabContentType, std::shared_ptr<ViewController>> screens;
+        Screens screens;
         for (const auto& screen : mainTabs()->tabScreens())
             screens[screen.kind] = screen.controller;
         return screens;
     }
-    void clickTab(TabContentType kind)
+    // Whether the tabs show the same screens, each still there.
+    bool sameScreens(const Screens& kept) const
     {
-        const int index = tabIndex(kind);
-        ASSERT_GE(index, 0);
-        QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
-        QApplication::processEvents();
+        const Screens now = screensByKind();
+        return now.size() == kept.size() && std::all_of(kept.begin(), kept.end(), [&](const auto& entry) {
+                   const auto shown = now.find(entry.first);
+                   return shown != now.end() && entry.second.lock() && shown->second.lock() == entry.second.lock();
+               });
     }
     // Settings, then Accounts from the profile row.
-    std::shared_ptr<LogoutViewController> openAccounts()
+    bool openAccounts()
     {
-        std::shared_ptr<LogoutViewController> screen = openAccountsFromSettings();
+        const bool opened = openAccountsFromSettings();
         settle();
         activate();
-        return screen;
+        return opened;
     }
     // A click on the saved account of that name in a list of accounts.
     static void clickAccount(QWidget* list, const std::string& name)
@@ -48,7 +52,7 @@ protected:
         for (int row = 0; row < table->numberOfRows(0); ++row)
             if (auto* cell = table->cellForRow({0, row});
                 cell && cell->accessibleName().toStdString().find(name) != std::string::npos) {
-                QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+                ASSERT_TRUE(clickRow(*table, {0, row}));
                 return;
             }
         FAIL() << "no saved account " << name;
@@ -97,31 +101,31 @@ protected:
 TEST_F(MainTabsEndToEndTest, ARenewalAndANewTabOrderKeepTheScreensAndTheTabTheUserIsOn)
 {
     signIn();
-    clickTab(TabContentType::monitoring);
+    ASSERT_TRUE(openTab(TabContentType::monitoring));
     const auto screens = screensByKind();
-    const auto workList = screens.at(TabContentType::monitoring);
-    ASSERT_EQ(mainTabs()->selectedViewController(), workList);
+    const auto workList = [&] { return screens.at(TabContentType::monitoring).lock(); };
+    ASSERT_EQ(mainTabs()->selectedViewController(), workList());
 
     // The server ends the session; the app signs in again behind the splash.
     const auto sessionId = services->session().sessionId();
     ASSERT_TRUE(control("/sim/expire"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return services->session().sessionId() != sessionId; }, longWait));
     waitForTabsOnTop();
-    EXPECT_EQ(screensByKind(), screens) << "the renewal built new tab screens";
-    EXPECT_EQ(mainTabs()->selectedViewController(), workList) << "the renewal changed the tab";
+    EXPECT_TRUE(sameScreens(screens)) << "the renewal built new tab screens";
+    EXPECT_EQ(mainTabs()->selectedViewController(), workList()) << "the renewal changed the tab";
 
-    // The tab order editor moves the first tab one down: the same screens, in the new order.
+    // The tab order editor, which a user opens from the settings tab, moves the first tab one
+    // down: the same screens, in the new order, the settings tab still shown.
     auto order = services->tabLists().tabBarItems();
     std::swap(order[0], order[1]);
-    controller->openTabOrderEditor();
-    auto editor = std::dynamic_pointer_cast<NavigationMenuViewController>(top());
-    ASSERT_TRUE(editor);
+    ASSERT_TRUE(openTabOrderEditor());
     settle();
     activate();
-    editor->select(0, 0);
-    QTest::keyClick(editor->list(0), Qt::Key_Down, Qt::AltModifier);
-    QTest::keyClick(editor->list(0), Qt::Key_Escape); // leaving saves
-    editor.reset();
+    QListWidget* shownTabs = topAs<NavigationMenuViewController>()->list(0);
+    ASSERT_TRUE(
+        click(shownTabs->viewport(), Qt::LeftButton, {}, shownTabs->visualItemRect(shownTabs->item(0)).center()));
+    press(Qt::Key_Down, Qt::AltModifier);
+    press(Qt::Key_Escape); // leaving saves
     waitForTabsOnTop();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -130,9 +134,9 @@ TEST_F(MainTabsEndToEndTest, ARenewalAndANewTabOrderKeepTheScreensAndTheTabTheUs
                                                               [](auto kind, const auto& s) { return s.kind == kind; });
         },
         longWait));
-    EXPECT_EQ(screensByKind(), screens);
-    EXPECT_EQ(mainTabs()->selectedViewController(), workList);
-    EXPECT_EQ(mainTabs()->selectedIndex(), tabIndex(TabContentType::monitoring));
+    EXPECT_TRUE(sameScreens(screens));
+    EXPECT_EQ(mainTabs()->selectedViewController(), screens.at(TabContentType::settings).lock());
+    EXPECT_EQ(mainTabs()->selectedIndex(), tabIndex(TabContentType::settings));
     EXPECT_EQ(tabContainers(), 1u);
 }
 
@@ -141,32 +145,30 @@ TEST_F(MainTabsEndToEndTest, AfterALogoutTheSavedAccountAndTheSignInPageLeadToTh
     signIn();
     for (const bool byAccountRow : {true, false}) {
         SCOPED_TRACE(byAccountRow ? "the saved account" : "the sign-in button");
-        auto accounts = openAccounts();
-        ASSERT_TRUE(accounts);
-        QTest::mouseClick(accounts->logoutButton, Qt::LeftButton);
-        accounts.reset();
+        ASSERT_TRUE(openAccounts());
+        ASSERT_TRUE(click(topAs<LogoutViewController>()->logoutButton));
         waitForLoginAlone();
-        auto login = std::dynamic_pointer_cast<LoginViewController>(top());
-        ASSERT_TRUE(login);
+        const std::weak_ptr<LoginViewController> login = topAs<LoginViewController>();
+        ASSERT_TRUE(login.lock());
 
         // The logout took the token: either road goes through the server's sign-in page.
         if (byAccountRow)
-            clickAccount(login->usersListView, "demo");
+            clickAccount(login.lock()->usersListView, "demo");
         else
-            QTest::mouseClick(login->loginButton, Qt::LeftButton);
+            ASSERT_TRUE(click(login.lock()->loginButton));
         signInOnThePage("demo", "demo");
         waitForTabsOnTop();
         EXPECT_EQ(tabContainers(), 1u);
-        EXPECT_EQ(controller->navigation()->viewControllers().front(), login);
+        EXPECT_EQ(controller->navigation()->viewControllers().front(), login.lock());
         EXPECT_EQ(openSessions(), 1) << "one sign-in, one session";
 
         // And the map shows the fleet.
-        clickTab(TabContentType::map);
-        auto map = std::dynamic_pointer_cast<MainMapScreenViewController>(mainTabs()->selectedViewController());
-        ASSERT_TRUE(map);
+        ASSERT_TRUE(openTab(TabContentType::map));
+        auto map = [&] { return tabAs<MainMapScreenViewController>(TabContentType::map); };
+        ASSERT_TRUE(map());
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                auto* maps = static_cast<MapsViewController*>(map->mapsController().get());
+                auto* maps = static_cast<MapsViewController*>(map()->mapsController().get());
                 return maps && maps->strategy() && !maps->strategy()->markers().viewModels().empty();
             },
             longWait));
@@ -178,15 +180,13 @@ TEST_F(MainTabsEndToEndTest, AfterAnAccountSwitchOneTabContainerTakesPushesAndTh
 {
     services->keychain().save(KeychainUser{"nolist", server.baseUrl(), "fleet-sim-nolist-token"});
     signIn();
-    auto accounts = openAccounts();
-    ASSERT_TRUE(accounts);
-    clickAccount(accounts->usersListView, "nolist");
-    accounts.reset();
+    ASSERT_TRUE(openAccounts());
+    clickAccount(topAs<LogoutViewController>()->usersListView, "nolist");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return services->session().user() && services->session().user()->name == "nolist"; }, longWait));
     waitForTabsOnTop();
     EXPECT_EQ(tabContainers(), 1u);
-    const auto tabs = mainTabs();
+    const std::weak_ptr<MainTabViewController> tabs = mainTabs();
 
     // A push clicked on the desktop opens on the new account's tabs.
     const int notifications = tabIndex(TabContentType::notifications);
@@ -212,19 +212,19 @@ TEST_F(MainTabsEndToEndTest, AfterAnAccountSwitchOneTabContainerTakesPushesAndTh
     signInOnThePage("nolist", "nolist");
     waitForTabsOnTop();
     EXPECT_EQ(tabContainers(), 1u);
-    EXPECT_EQ(mainTabs(), tabs);
+    EXPECT_EQ(mainTabs(), tabs.lock());
     EXPECT_EQ(openSessions(), 1);
 }
 
 TEST_F(MainTabsEndToEndTest, TheSettingsTabsProfileCardStandsOnTheThemeAndTheKeysShowWhereTheyAre)
 {
     signIn();
-    auto settings = openSettingsTab();
-    ASSERT_TRUE(settings);
+    ASSERT_TRUE(openSettingsTab());
     settle();
+    const auto settings = [&] { return settingsScreen(); };
     const QColor theme = baseColor(*window);
     EXPECT_NE(theme.rgb(), window->palette().color(QPalette::Window).rgb());
-    auto* profile = dynamic_cast<ProfileTableViewCell*>(settings->tableView()->cellForRow({0, 0}));
+    auto* profile = dynamic_cast<ProfileTableViewCell*>(settings()->tableView()->cellForRow({0, 0}));
     ASSERT_TRUE(profile);
     // A pixel of the card beside its texts.
     const QImage card = profile->mainView->grab().toImage();
@@ -233,15 +233,14 @@ TEST_F(MainTabsEndToEndTest, TheSettingsTabsProfileCardStandsOnTheThemeAndTheKey
     shoot("settings-tab-800x600.png", {800, 600});
 
     // The keys move a framed current row; Enter on the profile opens the accounts.
-    const QImage unfocused = settings->tableView()->grab().toImage();
-    settings->tableView()->setFocus(Qt::TabFocusReason);
-    settings->tableView()->setCurrentRow({1, 0});
+    const QImage unfocused = settings()->tableView()->grab().toImage();
+    ASSERT_TRUE(keyToRow(*settings()->tableView(), {1, 0}));
     QApplication::processEvents();
-    EXPECT_NE(settings->tableView()->grab().toImage(), unfocused) << "the current row does not show";
+    EXPECT_NE(settings()->tableView()->grab().toImage(), unfocused) << "the current row does not show";
     shoot("settings-tab-focus-800x600.png", {800, 600});
-    QTest::keyClick(settings->tableView(), Qt::Key_Up);
-    EXPECT_EQ(settings->tableView()->currentRow(), (IndexPath{0, 0}));
-    QTest::keyClick(settings->tableView(), Qt::Key_Return);
+    press(Qt::Key_Up);
+    EXPECT_EQ(settings()->tableView()->currentRow(), (IndexPath{0, 0}));
+    press(Qt::Key_Return);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return std::dynamic_pointer_cast<LogoutViewController>(top()) != nullptr; }, longWait));
 }

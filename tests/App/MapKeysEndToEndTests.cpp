@@ -21,26 +21,27 @@ protected:
     void openMap()
     {
         signIn();
-        const int index = tabIndex(TabContentType::map);
-        ASSERT_GE(index, 0);
-        QTest::mouseClick(mainTabs()->tabBar()->buttons()[index], Qt::LeftButton);
-        QApplication::processEvents();
-        screen = std::dynamic_pointer_cast<MainMapScreenViewController>(mainTabs()->selectedViewController());
-        ASSERT_TRUE(screen);
+        ASSERT_TRUE(openTab(TabContentType::map));
+        ASSERT_TRUE(screen());
         ASSERT_TRUE(QTest::qWaitFor([this] { return map() && map()->strategy(); }, longWait)) << "no map was made";
         // The camera fits the units as their markers come, before a key moves it.
         ASSERT_TRUE(QTest::qWaitFor([this] { return !map()->strategy()->markers().viewModels().empty(); }, 20000));
     }
+    std::shared_ptr<MainMapScreenViewController> screen() const
+    {
+        return tabAs<MainMapScreenViewController>(TabContentType::map);
+    }
     MapsViewController* map() const
     {
+        auto screen = this->screen();
         return screen ? static_cast<MapsViewController*>(screen->mapsController().get()) : nullptr;
     }
     double zoom() const { return map()->mapView()->cameraPosition().zoom; }
-    MapSearchView* search() const { return static_cast<MapSearchView*>(screen->searchView()); }
+    MapSearchView* search() const { return static_cast<MapSearchView*>(screen()->searchView()); }
     QLineEdit* field() const { return search()->searchBar()->textField(); }
     UnitsShortListViewController* results() const
     {
-        for (auto* widget : screen->view()->findChildren<QWidget*>())
+        for (auto* widget : screen()->view()->findChildren<QWidget*>())
             if (auto* owner = dynamic_cast<UnitsShortListViewController*>(ViewController::owning(widget));
                 owner && widget == owner->view())
                 return owner;
@@ -49,9 +50,9 @@ protected:
     // Clicks into the search field and types, as a user does.
     void typeInSearch(const QString& text)
     {
-        QTest::mouseClick(field(), Qt::LeftButton);
+        ASSERT_TRUE(click(field()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return field()->hasFocus(); }, 3000));
-        QTest::keyClicks(field(), text);
+        ASSERT_TRUE(type(text));
     }
     // The names of the units whose first letters are the first name's, at least two of them.
     QString sharedPrefix() const
@@ -70,8 +71,6 @@ protected:
         }
         return names.empty() ? QString() : QString::fromStdString(names.front().substr(0, 1));
     }
-
-    std::shared_ptr<MainMapScreenViewController> screen;
 };
 
 TEST_F(MapKeysTest, PlusMinusAndCtrlWheelZoomWhereverTheFocusIsOnTheMap)
@@ -79,12 +78,12 @@ TEST_F(MapKeysTest, PlusMinusAndCtrlWheelZoomWhereverTheFocusIsOnTheMap)
     ASSERT_NO_FATAL_FAILURE(openMap());
     TileMapView* view = map()->mapView();
     // Into the map by the keyboard: the first control of the map takes the focus.
-    map()->layerSelectionButton()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(tabTo(map()->layerSelectionButton()));
     const double start = zoom();
     struct Press {
         const char* what;
         QWidget* target;
-        int key;
+        Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         double change;
     };
@@ -99,29 +98,27 @@ TEST_F(MapKeysTest, PlusMinusAndCtrlWheelZoomWhereverTheFocusIsOnTheMap)
     double expected = std::floor(start + 1e-6);
     if (start - expected > 1e-6) {
         // A zoom between two levels goes to the next whole one first.
-        QTest::keyClick(view, Qt::Key_Plus);
+        ASSERT_TRUE(press(Qt::Key_Plus));
         ASSERT_TRUE(QTest::qWaitFor([&] { return std::abs(zoom() - (expected + 1)) < 1e-3; }, 3000));
         expected += 1;
     }
     for (const Press& press : presses) {
         SCOPED_TRACE(press.what);
-        press.target->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(press.target, press.key, press.modifiers);
+        ASSERT_TRUE(tabTo(press.target));
+        ASSERT_TRUE(fleet::test::press(press.key, press.modifiers));
         expected += press.change;
         EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(zoom() - expected) < 1e-3; }, 3000))
             << zoom() << " after, " << expected << " expected";
     }
 
     // Ctrl and the wheel zoom about the pointer: the place under it stays under it.
-    const QPointF anchor(view->width() * 0.3, view->height() * 0.6);
-    const auto place = view->coordinate(anchor);
+    const QPoint anchor(view->width() * 3 / 10, view->height() * 6 / 10);
+    const auto place = view->coordinate(QPointF(anchor));
     ASSERT_TRUE(place);
     const double before = zoom();
-    QWheelEvent wheel(anchor, view->mapToGlobal(anchor), QPoint(), QPoint(0, 240), Qt::NoButton, Qt::ControlModifier,
-                      Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(view, &wheel);
+    ASSERT_TRUE(wheel(view, 30, Qt::ControlModifier, anchor));
     EXPECT_NEAR(zoom(), before + 1, 1e-3);
-    const auto after = view->coordinate(anchor);
+    const auto after = view->coordinate(QPointF(anchor));
     ASSERT_TRUE(after);
     EXPECT_NEAR(after->latitude, place->latitude, 1e-6);
     EXPECT_NEAR(after->longitude, place->longitude, 1e-6);
@@ -145,7 +142,7 @@ TEST_F(MapKeysTest, TheZoomButtonsFollowTheUsersSwitch)
     }
     // A click on the shown button zooms in.
     const double before = zoom();
-    QTest::mouseClick(map()->zoomInButton(), Qt::LeftButton);
+    ASSERT_TRUE(click(map()->zoomInButton()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return zoom() > before + 0.5; }, 3000));
     shoot("map-keys-zoom-buttons-1280x800.png", {1280, 800});
 }
@@ -161,18 +158,15 @@ TEST_F(MapKeysTest, TheArrowsReachTheSearchResultsAndEnterOpensTheUnit)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return list->view()->isVisible() && list->displayManager()->viewModels.size() >= 2; }, 5000));
     shoot("map-keys-search-results-1280x800.png", {1280, 800});
-    QTest::keyClick(field(), Qt::Key_Down);
+    ASSERT_TRUE(press(Qt::Key_Down));
     ASSERT_TRUE(list->tableView()->hasFocus()) << "Down goes to the results";
-    QTest::keyClick(list->tableView(), Qt::Key_Down);
+    ASSERT_TRUE(press(Qt::Key_Down));
     ASSERT_EQ(list->tableView()->currentRow(), std::optional<IndexPath>(IndexPath{0, 1}));
     const std::string second = list->displayManager()->viewModels[1].title.value_or("");
     shoot("map-keys-search-second-row-1280x800.png", {1280, 800});
-    QTest::keyClick(list->tableView(), Qt::Key_Return);
-    std::shared_ptr<UnitInfoContainerViewController> card;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (card = std::dynamic_pointer_cast<UnitInfoContainerViewController>(top())) != nullptr; }, 5000))
-        << "Enter opened no card";
-    EXPECT_EQ(card->headerView->titleLabel->text().toStdString(), second);
+    ASSERT_TRUE(press(Qt::Key_Return));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card() != nullptr; }, 5000)) << "Enter opened no card";
+    EXPECT_EQ(card()->headerView->titleLabel->text().toStdString(), second);
     EXPECT_TRUE(field()->text().isEmpty()) << "the search is over";
 }
 
@@ -186,10 +180,10 @@ TEST_F(MapKeysTest, EscapeClearsTheSearchThenLeavesItForTheMap)
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->view()->isVisible(); }, 5000));
     EXPECT_TRUE(map()->compassButton()->isHidden()) << "the map's controls give way to the results";
 
-    QTest::keyClick(field(), Qt::Key_Escape);
+    ASSERT_TRUE(press(Qt::Key_Escape));
     EXPECT_TRUE(field()->text().isEmpty()) << "the first Escape clears the search";
     EXPECT_TRUE(field()->hasFocus());
-    QTest::keyClick(field(), Qt::Key_Escape);
+    ASSERT_TRUE(press(Qt::Key_Escape));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !list->view()->isVisible(); }, 3000)) << "the second leaves it";
     EXPECT_FALSE(map()->compassButton()->isHidden()) << "the map's controls are back";
     EXPECT_TRUE(map()->mapView()->hasFocus()) << "the keys go to the map";
@@ -197,16 +191,16 @@ TEST_F(MapKeysTest, EscapeClearsTheSearchThenLeavesItForTheMap)
     shoot("map-keys-search-left-1280x800.png", {1280, 800});
     // + goes to the next whole level: from a fitted zoom between two levels, less than one up.
     const double next = std::floor(zoom() + 1e-6) + 1;
-    QTest::keyClick(map()->mapView(), Qt::Key_Plus);
+    ASSERT_TRUE(press(Qt::Key_Plus));
     EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(zoom() - next) < 1e-3; }, 3000))
         << zoom() << " after, " << next << " expected";
 
     // From the results, Escape leaves the search as well, and the next search starts afresh.
     typeInSearch(prefix);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->view()->isVisible(); }, 5000));
-    QTest::keyClick(field(), Qt::Key_Down);
+    ASSERT_TRUE(press(Qt::Key_Down));
     ASSERT_TRUE(list->tableView()->hasFocus());
-    QTest::keyClick(list->tableView(), Qt::Key_Escape);
+    ASSERT_TRUE(press(Qt::Key_Escape));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !list->view()->isVisible(); }, 3000));
     EXPECT_TRUE(field()->text().isEmpty()) << "the search is over, its text with it";
     EXPECT_FALSE(map()->compassButton()->isHidden());

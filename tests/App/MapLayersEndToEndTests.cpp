@@ -38,16 +38,13 @@ protected:
     void openMap()
     {
         signIn();
-        const int index = tabIndex(TabContentType::map);
-        ASSERT_GE(index, 0);
-        QTest::mouseClick(mainTabs()->tabBar()->buttons()[index], Qt::LeftButton);
-        QApplication::processEvents();
-        screen = std::dynamic_pointer_cast<MainMapScreenViewController>(mainTabs()->selectedViewController());
-        ASSERT_TRUE(screen);
+        ASSERT_TRUE(openTab(TabContentType::map));
+        ASSERT_TRUE(tabAs<MainMapScreenViewController>(TabContentType::map));
         ASSERT_TRUE(QTest::qWaitFor([this] { return map() && map()->strategy(); }, longWait)) << "no map was made";
     }
     MapsViewController* map() const
     {
+        auto screen = tabAs<MainMapScreenViewController>(TabContentType::map);
         return screen ? static_cast<MapsViewController*>(screen->mapsController().get()) : nullptr;
     }
     // The layers of the layer menu, in its order; the menu is closed again.
@@ -59,7 +56,7 @@ protected:
             return titles;
         for (QAction* row : menu->rowActions())
             titles.push_back(row->text());
-        QTest::keyClick(menu, Qt::Key_Escape);
+        press(Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return top()->presentedViewController() == nullptr; }, 3000))
             << "Escape closes the layer menu";
         activate();
@@ -67,7 +64,8 @@ protected:
     }
     QPointer<ChoiceMenu> openLayerMenu()
     {
-        QTest::mouseClick(map()->layerSelectionButton(), Qt::LeftButton);
+        if (!click(map()->layerSelectionButton()))
+            return nullptr;
         QPointer<ChoiceMenu> menu;
         const bool shown = QTest::qWaitFor(
             [&] {
@@ -105,8 +103,6 @@ protected:
     {
         return services->dataStorage()->getSettingsSync(services->session().user()->id);
     }
-
-    std::shared_ptr<MainMapScreenViewController> screen;
 };
 
 // An account that may use the keyed raster tiles, in a build that names every source.
@@ -130,8 +126,8 @@ TEST_F(EveryLayerTest, EveryOfferedLayerDrawsItsOwnTiles)
         QPointer<ChoiceMenu> menu = openLayerMenu();
         ASSERT_TRUE(menu);
         for (std::size_t down = 0; down < i; ++down)
-            QTest::keyClick(menu, Qt::Key_Down);
-        QTest::keyClick(menu, Qt::Key_Return);
+            ASSERT_TRUE(press(Qt::Key_Down));
+        ASSERT_TRUE(press(Qt::Key_Return));
         ASSERT_TRUE(QTest::qWaitFor([&] { return map()->strategy()->appliedLayer() == look.layer; }, 10000));
         ASSERT_TRUE(QTest::qWaitFor([&] { return top()->presentedViewController() == nullptr; }, 3000));
         activate();

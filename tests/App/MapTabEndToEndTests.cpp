@@ -22,16 +22,17 @@ protected:
     void openMapTab()
     {
         signIn();
-        const int index = tabIndex(TabContentType::map);
-        ASSERT_GE(index, 0) << "the map tab is among the tabs";
-        QTest::mouseClick(mainTabs()->tabBar()->buttons()[index], Qt::LeftButton);
-        QApplication::processEvents();
-        screen = std::dynamic_pointer_cast<MainMapScreenViewController>(mainTabs()->selectedViewController());
-        ASSERT_TRUE(screen) << "the map tab shows its screen";
+        ASSERT_TRUE(openTab(TabContentType::map));
+        ASSERT_TRUE(screen()) << "the map tab shows its screen";
         ASSERT_TRUE(QTest::qWaitFor([this] { return map() && map()->strategy(); }, longWait)) << "no map was made";
+    }
+    std::shared_ptr<MainMapScreenViewController> screen() const
+    {
+        return tabAs<MainMapScreenViewController>(TabContentType::map);
     }
     MapsViewController* map() const
     {
+        auto screen = this->screen();
         return screen ? static_cast<MapsViewController*>(screen->mapsController().get()) : nullptr;
     }
     const std::vector<MarkerViewModel>& markers() const { return map()->strategy()->markers().viewModels(); }
@@ -52,8 +53,28 @@ protected:
                 ++count;
         return count;
     }
-
-    std::shared_ptr<MainMapScreenViewController> screen;
+    // The list of a cluster's units over the map, once one shows.
+    std::shared_ptr<UnitsShortListViewController> clusterList() const
+    {
+        auto shown = screen();
+        return shown && !shown->children().empty()
+                   ? std::dynamic_pointer_cast<UnitsShortListViewController>(shown->children().back())
+                   : nullptr;
+    }
+    // A click on a cluster that shows whole in the map; its units, none when no cluster shows.
+    std::vector<std::int64_t> clickCluster()
+    {
+        TileMapView* view = map()->mapView();
+        for (const auto& item : view->shownUnits()) {
+            if (item.clusterId == 0 || !QRectF(view->rect()).contains(item.rect))
+                continue;
+            for (const auto& cluster : map()->strategy()->markers().clusterMarkers())
+                if (cluster.id == item.clusterId && click(view, Qt::LeftButton, {}, item.rect.center().toPoint()))
+                    return cluster.unitIds;
+        }
+        ADD_FAILURE() << "no cluster shows whole on the map";
+        return {};
+    }
 };
 
 TEST_F(MapTabEndToEndTest, TheMapTabShowsTheMonitoredUnitsAndThePollMovesThem)
@@ -83,19 +104,18 @@ TEST_F(MapTabEndToEndTest, SearchFindsAUnitAndTheClusterListOpensAClustersUnits)
 {
     ASSERT_NO_FATAL_FAILURE(openMapTab());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !markers().empty(); }, 20000));
-    auto* search = static_cast<MapSearchView*>(screen->searchView());
+    QPointer<MapSearchView> search = static_cast<MapSearchView*>(screen()->searchView());
     ASSERT_TRUE(search);
     const std::string name = markers().front().title.value_or("");
     ASSERT_FALSE(name.empty());
     // Ctrl+F from the map reaches the search, as in the lists.
     activate();
-    map()->mapView()->setFocus();
-    QTest::keyClick(map()->mapView(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(tabTo(map()->mapView()));
+    ASSERT_TRUE(press(Qt::Key_F, Qt::ControlModifier));
     ASSERT_TRUE(search->searchBar()->textField()->hasFocus());
-    QTest::keyClicks(search->searchBar()->textField(), QString::fromStdString(name));
-    QApplication::processEvents();
+    ASSERT_TRUE(type(QString::fromStdString(name)));
     UnitsShortListViewController* results = nullptr;
-    for (auto* widget : screen->view()->findChildren<QWidget*>())
+    for (auto* widget : screen()->view()->findChildren<QWidget*>())
         if (auto* owner = dynamic_cast<UnitsShortListViewController*>(ViewController::owning(widget));
             owner && widget == owner->view())
             results = owner;
@@ -104,16 +124,18 @@ TEST_F(MapTabEndToEndTest, SearchFindsAUnitAndTheClusterListOpensAClustersUnits)
         [&] { return results->view()->isVisible() && !results->displayManager()->viewModels.empty(); }, 5000));
     EXPECT_EQ(results->displayManager()->viewModels.front().title, name);
     // Down reaches the results.
-    QTest::keyClick(search->searchBar()->textField(), Qt::Key_Down);
+    ASSERT_TRUE(press(Qt::Key_Down));
     auto* resultsTable = results->view()->findChild<TableView*>();
     ASSERT_TRUE(resultsTable);
     EXPECT_TRUE(resultsTable->hasFocus());
     EXPECT_FALSE(resultsTable->accessibleName().isEmpty());
     shoot("map-tab-search-1280x800.png", {1280, 800});
-    search->searchBar()->textField()->setFocus();
-    QTest::keyClick(search->searchBar()->textField(), Qt::Key_Escape);
-    search->resetSearch();
-    EXPECT_FALSE(results->view()->isVisible());
+    // Escape in the field clears it, then ends the search.
+    ASSERT_TRUE(click(search->searchBar()->textField()));
+    ASSERT_TRUE(press(Qt::Key_Escape));
+    ASSERT_TRUE(press(Qt::Key_Escape));
+    EXPECT_TRUE(search->searchBar()->text().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !results->view()->isVisible(); }, 3000));
 
     // A cluster: grouping on and the whole fleet in view.
     map()->strategy()->markers().setGroupingEnabled(true);
@@ -121,37 +143,26 @@ TEST_F(MapTabEndToEndTest, SearchFindsAUnitAndTheClusterListOpensAClustersUnits)
     QTest::qWait(600);
     map()->strategy()->markers().regroup();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !map()->strategy()->markers().clusterMarkers().empty(); }, 5000));
-    const auto& cluster = map()->strategy()->markers().clusterMarkers().front();
-    MarkerTap tap;
-    tap.clusterUnitIds = cluster.unitIds;
-    tap.position = cluster.position;
-    map()->strategy()->markers().handleMarkerTap(tap);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->children().empty(); }, 3000));
-    auto list = std::dynamic_pointer_cast<UnitsShortListViewController>(screen->children().back());
-    ASSERT_TRUE(list);
-    EXPECT_EQ(list->displayManager()->viewModels.size(), cluster.unitIds.size());
+    QTest::qWait(300);
+    const auto clustered = clickCluster();
+    ASSERT_FALSE(clustered.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clusterList() != nullptr; }, 3000));
+    EXPECT_EQ(clusterList()->displayManager()->viewModels.size(), clustered.size());
     EXPECT_TRUE(map()->compassButton()->isHidden()) << "the map's controls hide under the list";
     shoot("map-tab-cluster-list-1280x800.png", {1280, 800});
-    QTest::keyClick(list->tableView(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->children().empty(); }, 3000));
+    ASSERT_TRUE(tabTo(clusterList()->tableView()));
+    ASSERT_TRUE(press(Qt::Key_Escape));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen()->children().empty(); }, 3000));
     EXPECT_FALSE(map()->compassButton()->isHidden());
 
     // Open again, a click on its first unit opens that unit's card.
-    map()->strategy()->markers().handleMarkerTap(tap);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->children().empty(); }, 3000));
-    list = std::dynamic_pointer_cast<UnitsShortListViewController>(screen->children().back());
-    ASSERT_TRUE(list);
+    ASSERT_FALSE(clickCluster().empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clusterList() != nullptr; }, 3000));
     QTest::qWait(400);
-    const std::string first = list->displayManager()->viewModels.front().title.value_or("");
-    TableViewCell* row = list->tableView()->cellForRow({0, 0});
-    ASSERT_TRUE(row);
-    list.reset();
-    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
-    std::shared_ptr<UnitInfoContainerViewController> card;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (card = std::dynamic_pointer_cast<UnitInfoContainerViewController>(top())) != nullptr; }, 5000))
-        << "no card opened";
-    EXPECT_EQ(card->headerView->titleLabel->text().toStdString(), first);
+    const std::string first = clusterList()->displayManager()->viewModels.front().title.value_or("");
+    ASSERT_TRUE(clickRow(*clusterList()->tableView(), {0, 0}));
+    ASSERT_TRUE(waitForCard()) << "no card opened";
+    EXPECT_EQ(card()->headerView->titleLabel->text().toStdString(), first);
 }
 
 TEST_F(MapTabEndToEndTest, TheUsersIconSettingReachesTheMap)
@@ -177,19 +188,16 @@ TEST_F(MapTabEndToEndTest, TheLayerButtonSwitchesTheTileLayer)
     ASSERT_NO_FATAL_FAILURE(openMapTab());
     const MapLayerType before = map()->strategy()->appliedLayer();
     QPointer<TileMapView> view = map()->mapView();
-    QTest::mouseClick(map()->layerSelectionButton(), Qt::LeftButton);
-    std::shared_ptr<ActionSheetViewController> sheet;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            sheet = std::dynamic_pointer_cast<ActionSheetViewController>(top()->presentedViewController());
-            return sheet != nullptr;
-        },
-        3000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->menu() && sheet->menu()->isVisible(); }, 3000));
+    ASSERT_TRUE(click(map()->layerSelectionButton()));
+    const auto sheet = [&] {
+        return std::dynamic_pointer_cast<ActionSheetViewController>(top()->presentedViewController());
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet() != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet() && sheet()->menu() && sheet()->menu()->isVisible(); }, 3000));
     QWidget* button = map()->layerSelectionButton();
-    EXPECT_EQ(sheet->menu()->geometry().topLeft(), button->mapToGlobal(QPoint(0, button->height())))
+    EXPECT_EQ(sheet()->menu()->geometry().topLeft(), button->mapToGlobal(QPoint(0, button->height())))
         << "the menu hangs under the button";
-    const auto rows = sheet->menu()->rowActions();
+    const auto rows = sheet()->menu()->rowActions();
     ASSERT_GE(rows.size(), 2u) << "the two layers (and no cancel row)";
     for (QAction* row : rows)
         EXPECT_NE(row->text(), menuText(QString::fromStdString(services->texts().text("CANCEL"))));
@@ -198,9 +206,8 @@ TEST_F(MapTabEndToEndTest, TheLayerButtonSwitchesTheTileLayer)
     // The second row is OpenStreetMap, the first the platform's own tiles.
     const MapLayerType chosen = before == MapLayerType::osm ? MapLayerType::nexolt : MapLayerType::osm;
     if (chosen == MapLayerType::osm)
-        QTest::keyClick(sheet->menu(), Qt::Key_Down);
-    QTest::keyClick(sheet->menu(), Qt::Key_Return);
-    sheet.reset();
+        ASSERT_TRUE(press(Qt::Key_Down));
+    ASSERT_TRUE(press(Qt::Key_Return));
     ASSERT_TRUE(QTest::qWaitFor([&] { return map()->strategy()->appliedLayer() == chosen; }, 10000));
     // The same kind of map: its view stays.
     EXPECT_EQ(map()->mapView(), view.data());

@@ -60,9 +60,7 @@ TEST_P(MonitoredListEndToEndTest, TheListFillsAndStaysThroughTheEchoOfItsOwnWrit
     // seconds in: before the next poll has brought the write back.
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return services->monitoring().monitoredUnitIds().size() == c.monitored; }, 20000));
-    const int index = tabIndex(TabContentType::monitoring);
-    ASSERT_GE(index, 0);
-    QTest::mouseClick(mainTabs()->tabBar()->buttons()[index], Qt::LeftButton);
+    ASSERT_TRUE(openTab(TabContentType::monitoring));
     const std::string placeholder = "Search through " + std::to_string(c.monitored) + " units";
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

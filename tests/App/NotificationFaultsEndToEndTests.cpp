@@ -46,24 +46,21 @@ protected:
     // The notifications tab by its button.
     std::weak_ptr<NotificationsViewController> openNotificationsTab()
     {
-        const int index = tabIndex(TabContentType::notifications);
-        EXPECT_GE(index, 0) << "no notifications tab";
-        if (index < 0)
+        if (!openTab(TabContentType::notifications))
             return {};
-        click(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)]);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return mainTabs()->selectedIndex() == index; }, 5000));
-        return std::dynamic_pointer_cast<NotificationsViewController>(mainTabs()->selectedViewController());
+        return tabAs<NotificationsViewController>(TabContentType::notifications);
     }
     // The rules screen by the notifications tab's header button.
     std::weak_ptr<NotificationSettingsViewController> openRules()
     {
-        auto tab = openNotificationsTab().lock();
-        if (!tab)
+        const auto opened = openNotificationsTab();
+        const auto tab = [&] { return opened.lock(); };
+        if (!tab())
             return {};
         // The header shows once the first messages are in.
-        EXPECT_TRUE(QTest::qWaitFor([&] { return reachable(tab->headerView->notificationSettingsButton); }, longWait));
-        EXPECT_TRUE(click(tab->headerView->notificationSettingsButton));
-        tab.reset();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return tab() && reachable(tab()->headerView->notificationSettingsButton); },
+                                    longWait));
+        EXPECT_TRUE(click(tab()->headerView->notificationSettingsButton));
         return waitForTop<NotificationSettingsViewController>(
             [](auto& rules) { return !rules.loadingView->isVisible(); });
     }
@@ -161,7 +158,7 @@ TEST_F(NotificationFaultsEndToEndTest, ASignInAsAnotherUserWhileTheFirstMessages
 {
     signIn();
     const std::int64_t first = services->session().user()->id;
-    const auto tabs = mainTabs();
+    const std::weak_ptr<MainTabViewController> tabs = mainTabs();
     // The first user's first messages are slow to come; meanwhile the session ends, the server
     // refuses its renewal, and on the sign-in page over the same tabs another user signs in.
     ASSERT_TRUE(control("/sim/fault", R"({"op": "messages/load_last", "kind": "slow", "delayMs": 15000, "count": 1})"));
@@ -180,7 +177,7 @@ TEST_F(NotificationFaultsEndToEndTest, ASignInAsAnotherUserWhileTheFirstMessages
     const std::int64_t second = services->session().user()->id;
     ASSERT_NE(first, second);
     ASSERT_TRUE(QTest::qWaitFor([&] { return mainTabs() && top() == mainTabs(); }, longWait));
-    EXPECT_EQ(mainTabs(), tabs) << "the same tabs take the next user";
+    EXPECT_EQ(mainTabs(), tabs.lock()) << "the same tabs take the next user";
     settle();
     activate();
 

@@ -21,48 +21,50 @@ namespace {
 
 class NotificationGeofenceStepEndToEndTest : public AppEndToEndTest {
 protected:
-    std::shared_ptr<NotificationSettingsViewController> openRules()
+    std::shared_ptr<NotificationSettingsViewController> rules() const
     {
-        const int index = tabIndex(TabContentType::notifications);
-        if (index < 0)
-            return nullptr;
-        QTest::mouseClick(mainTabs()->tabBar()->buttons()[index], Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return mainTabs()->selectedIndex() == index; }, longWait));
-        auto tab = std::dynamic_pointer_cast<NotificationsViewController>(mainTabs()->selectedViewController());
-        if (!tab)
-            return nullptr;
-        QTest::mouseClick(tab->headerView->notificationSettingsButton, Qt::LeftButton);
-        std::shared_ptr<NotificationSettingsViewController> rules;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                rules = std::dynamic_pointer_cast<NotificationSettingsViewController>(top());
-                return rules && rules->notifications().size() == 3 && !rules->loadingView->isVisible();
-            },
-            longWait));
-        return rules;
+        return topAs<NotificationSettingsViewController>();
+    }
+    std::shared_ptr<EditNotificationViewController> editor() const { return topAs<EditNotificationViewController>(); }
+    std::shared_ptr<NotificationGeofencesViewController> step() const
+    {
+        return topAs<NotificationGeofencesViewController>();
+    }
+    bool openRules()
+    {
+        if (!openTab(TabContentType::notifications))
+            return false;
+        auto* button =
+            tabAs<NotificationsViewController>(TabContentType::notifications)->headerView->notificationSettingsButton;
+        if (!click(button))
+            return false;
+        const bool shown = QTest::qWaitFor(
+            [&] { return rules() && rules()->notifications().size() == 3 && !rules()->loadingView->isVisible(); },
+            longWait);
+        EXPECT_TRUE(shown) << "the rules did not show";
+        return shown;
     }
     // The geofence step once its search answered (or failed).
-    std::shared_ptr<NotificationGeofencesViewController> openStep(EditNotificationViewController& editor)
+    bool openStep()
     {
-        QTest::mouseClick(editor.cell({2, 1}), Qt::LeftButton);
-        std::shared_ptr<NotificationGeofencesViewController> step;
-        EXPECT_TRUE(QTest::qWaitFor(
+        if (!clickRow(*editor()->tableView, {2, 1}))
+            return false;
+        const bool shown = QTest::qWaitFor(
             [&] {
-                step = std::dynamic_pointer_cast<NotificationGeofencesViewController>(top());
-                return step && step->isViewLoaded() && step->view()->isVisible() && step->loadingView &&
-                       !step->loadingView->isVisible();
+                return step() && step()->isViewLoaded() && step()->view()->isVisible() && step()->loadingView &&
+                       !step()->loadingView->isVisible();
             },
-            longWait))
-            << "the geofence step did not open";
+            longWait);
+        EXPECT_TRUE(shown) << "the geofence step did not open";
         settle();
         activate();
-        return step;
+        return shown;
     }
-    std::vector<std::string> shownNames(const NotificationGeofencesViewController& step) const
+    std::vector<std::string> shownNames() const
     {
         std::vector<std::string> names;
-        for (int row = 0; row < step.tableView->numberOfRows(0); ++row)
-            names.push_back(step.shownName(static_cast<std::size_t>(row)));
+        for (int row = 0; row < step()->tableView->numberOfRows(0); ++row)
+            names.push_back(step()->shownName(static_cast<std::size_t>(row)));
         return names;
     }
 };
@@ -72,31 +74,23 @@ TEST_F(NotificationGeofenceStepEndToEndTest, TheRulesGeofencesArePickedByMouseAn
     signIn();
     if (tabIndex(TabContentType::notifications) < 0)
         GTEST_SKIP() << "this configuration has no notifications tab";
-    auto rules = openRules();
-    ASSERT_TRUE(rules);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->cell(1) != nullptr; }, longWait));
-    ASSERT_EQ(rules->notifications()[1].name, "Geofence exit");
-    QTest::mouseClick(rules->cell(1)->titleLabel, Qt::LeftButton);
-    std::shared_ptr<EditNotificationViewController> editor;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            editor = std::dynamic_pointer_cast<EditNotificationViewController>(top());
-            return editor && editor->output && editor->cell({2, 1});
-        },
-        longWait));
+    ASSERT_TRUE(openRules());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules()->cell(1) != nullptr; }, longWait));
+    ASSERT_EQ(rules()->notifications()[1].name, "Geofence exit");
+    ASSERT_TRUE(click(rules()->cell(1)->titleLabel));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor() && editor()->output && editor()->cell({2, 1}); }, longWait));
     settle();
-    const Json before = editor->output->notification().controlTypeParams;
+    const std::weak_ptr<EditNotificationViewController> opened = editor();
+    const Json before = editor()->output->notification().controlTypeParams;
     ASSERT_EQ(before.value("geozone_ids", ""), "1000_1");
 
     // The search fails once: the step stays empty with the message; back changes nothing.
     ASSERT_TRUE(control("/sim/fault", R"({"op": "core/search_items", "kind": "fail"})"));
-    QTest::mouseClick(editor->cell({2, 1}), Qt::LeftButton);
-    std::shared_ptr<NotificationGeofencesViewController> step;
+    ASSERT_TRUE(clickRow(*editor()->tableView, {2, 1}));
     QPointer<ResultView> banner;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            step = std::dynamic_pointer_cast<NotificationGeofencesViewController>(top());
-            banner = step && step->isViewLoaded() ? step->view()->findChild<ResultView*>() : nullptr;
+            banner = step() && step()->isViewLoaded() ? step()->view()->findChild<ResultView*>() : nullptr;
             return banner && banner->titleLabel && !banner->titleLabel->text().isEmpty();
         },
         longWait))
@@ -106,56 +100,49 @@ TEST_F(NotificationGeofenceStepEndToEndTest, TheRulesGeofencesArePickedByMouseAn
         << "the banner slides out from under the header";
     shoot("notification-geofence-step-failed-1280x800.png", {1280, 800});
     simControl("DELETE", "/sim/fault");
-    EXPECT_EQ(step->tableView->numberOfRows(0), 0);
+    EXPECT_EQ(step()->tableView->numberOfRows(0), 0);
     settle();
     activate();
-    QTest::keyClick(step->tableView, Qt::Key_Escape);
-    step.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == editor; }, longWait));
-    EXPECT_EQ(editor->output->notification().controlTypeParams, before) << "the rule keeps its geofences";
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor() && editor() == opened.lock(); }, longWait));
+    EXPECT_EQ(editor()->output->notification().controlTypeParams, before) << "the rule keeps its geofences";
 
     // Loaded: the rule's geofence checked on top, the outside segment.
-    step = openStep(*editor);
-    ASSERT_TRUE(step);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return step->tableView->numberOfRows(0) == 8; }, longWait));
-    EXPECT_EQ(shownNames(*step).front(), "Zone 01");
-    EXPECT_TRUE(step->output->rows()[step->output->shown()[0]].isSelected);
-    EXPECT_EQ(step->segmentedControl->selectedIndex(), 1) << "\"type\" \"1\" is the outside";
-    EXPECT_FALSE(step->headerView->saveButton->isVisible()) << "an existing rule has no save";
+    ASSERT_TRUE(openStep());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step()->tableView->numberOfRows(0) == 8; }, longWait));
+    EXPECT_EQ(shownNames().front(), "Zone 01");
+    EXPECT_TRUE(step()->output->rows()[step()->output->shown()[0]].isSelected);
+    EXPECT_EQ(step()->segmentedControl->selectedIndex(), 1) << "\"type\" \"1\" is the outside";
+    EXPECT_FALSE(step()->headerView->saveButton->isVisible()) << "an existing rule has no save";
 
     // Ctrl+F and a search; a click checks one, Space another; the inside by its segment.
-    QTest::keyClick(step->tableView, Qt::Key_F, Qt::ControlModifier);
-    ASSERT_TRUE(step->searchBar->textField()->hasFocus());
-    QTest::keyClicks(step->searchBar->textField(), QStringLiteral("zone 0"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return step->tableView->numberOfRows(0) == 8; }, longWait));
-    QTest::keyClicks(step->searchBar->textField(), QStringLiteral("3"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNames(*step) == std::vector<std::string>{"Zone 03"}; }, longWait));
-    QTest::mouseClick(step->tableView->viewport(), Qt::LeftButton, {},
-                      step->tableView->cellForRow({0, 0})->geometry().center());
-    step->searchBar->textField()->clear();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return step->tableView->numberOfRows(0) == 8; }, longWait));
-    EXPECT_EQ(shownNames(*step)[1], "Zone 03") << "the new check joins the checked on top";
-    step->tableView->setFocus(Qt::OtherFocusReason);
-    step->tableView->setCurrentRow({0, 7});
-    const std::string last = shownNames(*step)[7];
-    QTest::keyClick(step->tableView, Qt::Key_Space);
-    QTest::mouseClick(step->segmentedControl->buttons()[0], Qt::LeftButton);
+    press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(step()->searchBar->textField()->hasFocus());
+    type(QStringLiteral("zone 0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step()->tableView->numberOfRows(0) == 8; }, longWait));
+    type(QStringLiteral("3"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownNames() == std::vector<std::string>{"Zone 03"}; }, longWait));
+    ASSERT_TRUE(clickRow(*step()->tableView, {0, 0}));
+    ASSERT_TRUE(clearField(step()->searchBar->textField()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return step()->tableView->numberOfRows(0) == 8; }, longWait));
+    EXPECT_EQ(shownNames()[1], "Zone 03") << "the new check joins the checked on top";
+    ASSERT_TRUE(keyToRow(*step()->tableView, {0, 7}));
+    const std::string last = shownNames()[7];
+    press(Qt::Key_Space);
+    ASSERT_TRUE(click(step()->segmentedControl->buttons()[0]));
     shoot("notification-geofence-step-1280x800.png", {1280, 800});
 
     // Escape hands the choice to the editor; its save keeps it on the server.
-    QTest::keyClick(step->tableView, Qt::Key_Escape);
-    step.reset();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == editor; }, longWait));
-    const Json chosen = editor->output->notification().controlTypeParams;
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor() && editor() == opened.lock(); }, longWait));
+    const Json chosen = editor()->output->notification().controlTypeParams;
     EXPECT_EQ(chosen.value("type", ""), "0");
     const std::string ids = chosen.value("geozone_ids", "");
     EXPECT_EQ(ids.rfind("1000_1,1000_3,", 0), 0u) << ids;
     EXPECT_EQ(std::count(ids.begin(), ids.end(), ','), 2) << ids << " (" << last << ")";
     activate();
-    editor->tableView->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(editor->tableView, Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != editor; }, longWait));
-    editor.reset();
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor(); }, longWait));
     const auto logged = simControl("GET", "/sim/requests?op=resource/update_notification");
     ASSERT_TRUE(logged && logged->contains("requests") && !(*logged)["requests"].empty());
     const Json& sent = (*logged)["requests"].back();

@@ -30,45 +30,45 @@ namespace {
 
 class NotificationRulesEndToEndTest : public AppEndToEndTest {
 protected:
+    std::shared_ptr<NotificationSettingsViewController> rules() const
+    {
+        return topAs<NotificationSettingsViewController>();
+    }
+    std::shared_ptr<EditNotificationViewController> editor() const { return topAs<EditNotificationViewController>(); }
+    // The rules list on top once it shows the rules it should.
+    bool waitForRules()
+    {
+        const bool shown = QTest::qWaitFor(
+            [&] { return rules() && rules()->notifications().size() == count && !rules()->loadingView->isVisible(); },
+            20000);
+        EXPECT_TRUE(shown) << "the rules list did not show " << count << " rules";
+        return shown;
+    }
     // The tab, its first load done, then its header's rules button.
-    std::shared_ptr<NotificationSettingsViewController> openRules(std::size_t expected = 3)
+    bool openRules(std::size_t expected = 3)
     {
         count = expected;
-        const int index = tabIndex(TabContentType::notifications);
-        if (index < 0)
-            return nullptr;
-        QTest::mouseClick(mainTabs()->tabBar()->buttons()[index], Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return mainTabs()->selectedIndex() == index; }, 5000));
-        auto tab = std::dynamic_pointer_cast<NotificationsViewController>(mainTabs()->selectedViewController());
-        EXPECT_TRUE(tab);
-        if (!tab)
-            return nullptr;
-        EXPECT_TRUE(tab->headerView->notificationSettingsButton->isVisible());
-        QTest::mouseClick(tab->headerView->notificationSettingsButton, Qt::LeftButton);
-        std::shared_ptr<NotificationSettingsViewController> rules;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                rules = std::dynamic_pointer_cast<NotificationSettingsViewController>(top());
-                return rules && rules->notifications().size() == count && !rules->loadingView->isVisible();
-            },
-            20000));
-        return rules;
+        if (!openTab(TabContentType::notifications))
+            return false;
+        const auto tab = [&] { return tabAs<NotificationsViewController>(TabContentType::notifications); };
+        EXPECT_TRUE(tab());
+        if (!tab())
+            return false;
+        EXPECT_TRUE(tab()->headerView->notificationSettingsButton->isVisible());
+        return click(tab()->headerView->notificationSettingsButton) && waitForRules();
     }
     // The editor on top once its units were looked up (the hidden unit is the last found).
-    std::shared_ptr<EditNotificationViewController> waitForEditor(const std::string& unitsEnd)
+    bool waitForEditor(const std::string& unitsEnd)
     {
-        std::shared_ptr<EditNotificationViewController> editor;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                editor = std::dynamic_pointer_cast<EditNotificationViewController>(top());
-                const auto* units = editor ? pushCell(*editor, {1, 0}) : nullptr;
-                return units && units->subtitleLabel->text().endsWith(QString::fromStdString(unitsEnd));
-            },
-            30000))
-            << "units: "
-            << (editor && pushCell(*editor, {1, 0}) ? pushCell(*editor, {1, 0})->subtitleLabel->text().toStdString()
-                                                    : "");
-        return editor;
+        const auto units = [&]() -> PushNotificationTableViewCell* {
+            auto shown = editor();
+            return shown ? pushCell(*shown, {1, 0}) : nullptr;
+        };
+        const bool shown = QTest::qWaitFor(
+            [&] { return units() && units()->subtitleLabel->text().endsWith(QString::fromStdString(unitsEnd)); },
+            30000);
+        EXPECT_TRUE(shown) << "units: " << (units() ? units()->subtitleLabel->text().toStdString() : "");
+        return shown;
     }
     static PushNotificationTableViewCell* pushCell(const EditNotificationViewController& editor, IndexPath path)
     {
@@ -83,11 +83,28 @@ protected:
     {
         return dynamic_cast<NotificationSwitchTableViewCell*>(editor.cell({3, 0}));
     }
+    // The rule's name prompt, answered: the name typed, then its button or Return.
+    bool answerNamePrompt(const QString& name, bool byReturn = false)
+    {
+        return answerPrompt(textOf("NOTIFICATION_INPUT_NAME"), name,
+                            byReturn ? QString() : textOf("NOTIFICATION_CREATE"));
+    }
     // The new rule's wizard over the rules screen, while it is open.
     std::shared_ptr<WizardViewController> wizard() const
     {
         auto shown = top();
         return shown ? std::dynamic_pointer_cast<WizardViewController>(shown->presentedViewController()) : nullptr;
+    }
+    // Whether the wizard's Next (or Finish) would go on now.
+    bool canGoOn() const
+    {
+        auto open = wizard();
+        return open && open->nextButton->isEnabled();
+    }
+    std::string wizardHeading() const
+    {
+        auto open = wizard();
+        return open ? open->titleLabel->text().toStdString() : std::string();
     }
     // The window that has the keyboard: the topmost dialog (a prompt, the wizard) while one is
     // open, else the app's.
@@ -107,35 +124,30 @@ protected:
         shown->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(shown, longWait));
     }
-    // The wizard's current step while it is open, else the screen on top.
-    std::shared_ptr<ViewController> shownStep() const
+    // The wizard's current step as a `Screen` while the wizard is open, else the screen on top.
+    template <class Screen>
+    std::shared_ptr<Screen> shownAs() const
     {
         auto open = wizard();
-        return open ? open->currentStep() : top();
+        return std::dynamic_pointer_cast<Screen>(open ? open->currentStep() : top());
     }
-    // The screen of that type on top (or as the wizard's step), once `ready` holds.
+    // Waits for a `Screen` shown (as the wizard's step or on top) for which `ready` holds.
     template <class Screen>
-    std::shared_ptr<Screen> waitForTop(const std::function<bool(Screen&)>& ready = {}, int ms = 30000)
+    bool waitForShown(const std::function<bool(Screen&)>& ready = {}, int ms = longWait)
     {
-        std::shared_ptr<Screen> screen;
-        EXPECT_TRUE(QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
-                screen = std::dynamic_pointer_cast<Screen>(shownStep());
+                auto screen = shownAs<Screen>();
                 return screen && (!ready || ready(*screen));
             },
-            ms))
-            << typeid(Screen).name();
-        return screen;
-    }
-    template <class Presented>
-    static std::shared_ptr<Presented> waitForPresented(ViewController& over)
-    {
-        std::shared_ptr<Presented> shown;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return (shown = std::dynamic_pointer_cast<Presented>(over.presentedViewController())) != nullptr; },
-            10000))
-            << typeid(Presented).name();
+            ms);
+        EXPECT_TRUE(shown) << typeid(Screen).name() << " is not shown";
         return shown;
+    }
+    // The question whether the rule also registers events, answered by a click.
+    bool answerRegistration(bool yes)
+    {
+        return answerAlert(textOf("ENABLE_REGISTRATION_OF_EVENTS"), textOf(yes ? "YES" : "NO"));
     }
     // The params of every call of the operation the app sent, alone or in a batch, in order.
     std::vector<Json> calls(const std::string& op)
@@ -192,35 +204,35 @@ TEST_F(NotificationRulesEndToEndTest, RulesSwitchByMouseAndKeysARefusalGoesBackA
     signIn();
     if (tabIndex(TabContentType::notifications) < 0)
         GTEST_SKIP() << "this configuration has no notifications tab";
-    auto rules = openRules();
-    ASSERT_TRUE(rules);
-    EXPECT_EQ(names(*rules), (std::vector<std::string>{"Alarm 10", "Geofence exit", "Speeding"}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->cell(2) && rules->cell(2)->enableSwitch->isVisible(); }, 5000))
+    ASSERT_TRUE(openRules());
+    EXPECT_EQ(names(*rules()), (std::vector<std::string>{"Alarm 10", "Geofence exit", "Speeding"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules()->cell(2) && rules()->cell(2)->enableSwitch->isVisible(); }, 5000))
         << "the account's rights allow switching";
-    EXPECT_EQ(switches(*rules), (std::vector<bool>{true, true, true}));
-    EXPECT_EQ(rules->cell(2)->detailLabel->text().toStdString(), "0 km/h - 90 km/h");
+    EXPECT_EQ(switches(*rules()), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(rules()->cell(2)->detailLabel->text().toStdString(), "0 km/h - 90 km/h");
     // The editor edits these kinds; the account's rights let the user add rules.
-    EXPECT_TRUE(rules->cell(0)->editIconImageView->isVisible());
-    EXPECT_TRUE(rules->headerView->addNotificationButton->isVisible());
+    EXPECT_TRUE(rules()->cell(0)->editIconImageView->isVisible());
+    EXPECT_TRUE(rules()->headerView->addNotificationButton->isVisible());
     activate();
     shoot("notification-rules-1280x800.png", {1280, 800});
 
     // Refused once: the switch goes back and the server's error shows under the header.
     ASSERT_TRUE(control("/sim/fault", R"({"op": "resource/update_notification", "kind": "error", "code": 7,
                                           "count": 1})"));
-    QTest::mouseClick(rules->cell(1)->enableSwitch, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rules->errorView.isNull() && rules->errorView->isVisible(); }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return switches(*rules) == std::vector<bool>{true, true, true}; }, 5000));
+    ASSERT_TRUE(click(rules()->cell(1)->enableSwitch));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !rules()->errorView.isNull() && rules()->errorView->isVisible(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return switches(*rules()) == std::vector<bool>{true, true, true}; }, 5000));
     activate();
     shoot("notification-rules-refused-1280x800.png", {1280, 800});
 
     // "Speeding" off by its switch, "Alarm 10" from the keyboard: Home makes it the current
     // row, Space flips it.
-    QTest::mouseClick(rules->cell(2)->enableSwitch, Qt::LeftButton);
-    rules->tableView->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(rules->tableView, Qt::Key_Home);
-    QTest::keyClick(rules->tableView, Qt::Key_Space);
-    EXPECT_EQ(switches(*rules), (std::vector<bool>{false, true, false}));
+    ASSERT_TRUE(click(rules()->cell(2)->enableSwitch));
+    ASSERT_TRUE(tabTo(rules()->tableView));
+    press(Qt::Key_Home);
+    press(Qt::Key_Space);
+    EXPECT_EQ(switches(*rules()), (std::vector<bool>{false, true, false}));
 
     // Escape goes back to the tab; shown again, the screen reads the states the server kept
     // (once both switches have reached it).
@@ -228,16 +240,14 @@ TEST_F(NotificationRulesEndToEndTest, RulesSwitchByMouseAndKeysARefusalGoesBackA
     std::vector<bool> shown;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            QTest::keyClick(top()->view(), Qt::Key_Escape);
-            if (!QTest::qWaitFor([&] { return !std::dynamic_pointer_cast<NotificationSettingsViewController>(top()); },
-                                 5000))
+            press(Qt::Key_Escape);
+            if (!QTest::qWaitFor([&] { return !rules(); }, 5000))
                 return false;
-            rules = openRules();
-            shown = rules ? switches(*rules) : std::vector<bool>{};
+            shown = openRules() ? switches(*rules()) : std::vector<bool>{};
             return shown == kept;
         },
         20000));
-    EXPECT_EQ(names(*rules), (std::vector<std::string>{"Alarm 10", "Geofence exit", "Speeding"}));
+    EXPECT_EQ(names(*rules()), (std::vector<std::string>{"Alarm 10", "Geofence exit", "Speeding"}));
 }
 
 // The geofence rule watches a unit this user cannot see: a rename keeps it on the server, where
@@ -247,108 +257,91 @@ TEST_F(NotificationRulesEndToEndTest, TheEditorRenamesRegistersEventsSavesAndDel
     signIn();
     if (tabIndex(TabContentType::notifications) < 0)
         GTEST_SKIP() << "this configuration has no notifications tab";
-    auto rules = openRules();
-    ASSERT_TRUE(rules);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->cell(1) && rules->cell(1)->enableSwitch->isVisible(); }, 10000));
+    ASSERT_TRUE(openRules());
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rules()->cell(1) && rules()->cell(1)->enableSwitch->isVisible(); }, 10000));
 
     // "Geofence exit" by the keyboard: the second row, Enter.
-    rules->tableView->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(rules->tableView, Qt::Key_Home);
-    QTest::keyClick(rules->tableView, Qt::Key_Down);
-    QTest::keyClick(rules->tableView, Qt::Key_Return);
-    auto editor = waitForEditor("#4999");
-    ASSERT_TRUE(editor);
-    EXPECT_EQ(editor->headerView->titleLabel->text().toStdString(), "Edit notification");
-    EXPECT_EQ(nameShown(*editor), "Geofence exit");
-    ASSERT_EQ(editor->viewModels().size(), 5u) << "name, units, trigger, registration, delete";
-    EXPECT_TRUE(editor->headerView->saveButton->isVisible());
-    ASSERT_TRUE(registration(*editor));
-    EXPECT_FALSE(registration(*editor)->switch_->isOn());
+    ASSERT_TRUE(keyToRow(*rules()->tableView, {0, 1}));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitForEditor("#4999"));
+    EXPECT_EQ(editor()->headerView->titleLabel->text().toStdString(), "Edit notification");
+    EXPECT_EQ(nameShown(*editor()), "Geofence exit");
+    ASSERT_EQ(editor()->viewModels().size(), 5u) << "name, units, trigger, registration, delete";
+    EXPECT_TRUE(editor()->headerView->saveButton->isVisible());
+    ASSERT_TRUE(registration(*editor()));
+    EXPECT_FALSE(registration(*editor())->switch_->isOn());
     activate();
     shoot("notification-editor-1280x800.png", {1280, 800});
 
     // A click on the name asks for it; Return takes the new one.
-    QTest::mouseClick(editor->cell({0, 0}), Qt::LeftButton);
-    std::shared_ptr<TextInputAlertController> prompt;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            prompt = std::dynamic_pointer_cast<TextInputAlertController>(editor->presentedViewController());
-            return prompt != nullptr;
-        },
-        10000));
-    EXPECT_EQ(prompt->textField()->text().toStdString(), "Geofence exit");
-    prompt->textField()->selectAll();
-    QTest::keyClick(prompt->textField(), Qt::Key_Delete);
-    EXPECT_FALSE(prompt->confirmAction()->isEnabled());
-    QTest::keyClicks(prompt->textField(), QStringLiteral("Depot exit"));
-    EXPECT_TRUE(prompt->confirmAction()->isEnabled());
-    QTest::keyClick(prompt->textField(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return nameShown(*editor) == "Depot exit"; }, 10000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor->presentedViewController(); }, 10000));
-    QTest::mouseClick(registration(*editor)->switch_, Qt::LeftButton);
-    EXPECT_TRUE(registration(*editor)->switch_->isOn());
+    ASSERT_TRUE(clickRow(*editor()->tableView, {0, 0}));
+    const QString title = textOf("NOTIFICATION_INPUT_NAME");
+    ASSERT_TRUE(waitForPrompt(title));
+    EXPECT_EQ(waitForPrompt(title)->text().toStdString(), "Geofence exit");
+    ASSERT_TRUE(clearField(waitForPrompt(title)));
+    ASSERT_TRUE(findButton(textOf("SAVE"), waitForPrompt(title)->parentWidget()));
+    EXPECT_FALSE(findButton(textOf("SAVE"), waitForPrompt(title)->parentWidget())->isEnabled());
+    type(QStringLiteral("Depot exit"));
+    EXPECT_TRUE(findButton(textOf("SAVE"), waitForPrompt(title)->parentWidget())->isEnabled());
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor() && nameShown(*editor()) == "Depot exit"; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor()->presentedViewController(); }, 10000));
+    activate();
+    ASSERT_TRUE(click(registration(*editor())->switch_));
+    EXPECT_TRUE(registration(*editor())->switch_->isOn());
 
     // Refused once: the editor stays with the server's error; the second save, by Ctrl+S,
     // goes through and the list shows the new name.
     ASSERT_TRUE(control("/sim/fault", R"({"op": "resource/update_notification", "kind": "error", "code": 7,
                                           "count": 1})"));
-    QTest::mouseClick(editor->headerView->saveButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor->errorView.isNull() && editor->errorView->isVisible(); }, 110000));
-    EXPECT_EQ(top(), editor);
-    EXPECT_FALSE(editor->loadingView->isVisible());
+    ASSERT_TRUE(click(editor()->headerView->saveButton));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return editor() && !editor()->errorView.isNull() && editor()->errorView->isVisible(); }, 110000));
+    EXPECT_TRUE(editor());
+    EXPECT_FALSE(editor()->loadingView->isVisible());
     activate();
     shoot("notification-editor-refused-1280x800.png", {1280, 800});
-    editor->tableView->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(editor->tableView, Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != editor; }, 110000));
-    editor.reset();
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor(); }, 110000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            rules = std::dynamic_pointer_cast<NotificationSettingsViewController>(top());
-            return rules && names(*rules) == std::vector<std::string>{"Alarm 10", "Depot exit", "Speeding"};
+            return rules() && names(*rules()) == std::vector<std::string>{"Alarm 10", "Depot exit", "Speeding"};
         },
         20000));
 
     // Opened again by a click: the server kept the hidden unit and the event registration.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->cell(1) != nullptr; }, 10000));
-    QTest::mouseClick(rules->cell(1)->titleLabel, Qt::LeftButton);
-    editor = waitForEditor("#4999");
-    ASSERT_TRUE(editor);
-    EXPECT_EQ(nameShown(*editor), "Depot exit");
-    ASSERT_TRUE(registration(*editor));
-    EXPECT_TRUE(registration(*editor)->switch_->isOn());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules()->cell(1) != nullptr; }, 10000));
+    ASSERT_TRUE(click(rules()->cell(1)->titleLabel));
+    ASSERT_TRUE(waitForEditor("#4999"));
+    EXPECT_EQ(nameShown(*editor()), "Depot exit");
+    ASSERT_TRUE(registration(*editor()));
+    EXPECT_TRUE(registration(*editor())->switch_->isOn());
     activate();
     shoot("notification-editor-saved-1280x800.png", {1280, 800});
 
     // Space on the registration row turns it off; Escape leaves without saving.
-    editor->tableView->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(editor->tableView, Qt::Key_Home);
-    for (int i = 0; i < 4; ++i)
-        QTest::keyClick(editor->tableView, Qt::Key_Down);
-    QTest::keyClick(editor->tableView, Qt::Key_Space);
-    EXPECT_FALSE(registration(*editor)->switch_->isOn());
-    QTest::keyClick(editor->tableView, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != editor; }, 10000));
-    editor.reset();
+    ASSERT_TRUE(keyToRow(*editor()->tableView, {3, 0}));
+    press(Qt::Key_Space);
+    EXPECT_FALSE(registration(*editor())->switch_->isOn());
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor(); }, 10000));
 
     // Delete at once from the last row: the list comes back without the rule.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            rules = std::dynamic_pointer_cast<NotificationSettingsViewController>(top());
-            return rules && rules->notifications().size() == 3 && !rules->loadingView->isVisible() && rules->cell(1);
+            return rules() && rules()->notifications().size() == 3 && !rules()->loadingView->isVisible() &&
+                   rules()->cell(1);
         },
         20000));
-    QTest::mouseClick(rules->cell(1)->titleLabel, Qt::LeftButton);
-    editor = waitForEditor("#4999");
-    ASSERT_TRUE(editor);
-    EXPECT_TRUE(registration(*editor)->switch_->isOn()) << "Escape sent nothing";
-    QTest::mouseClick(editor->cell({4, 0}), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != editor; }, 110000));
-    editor.reset();
+    ASSERT_TRUE(click(rules()->cell(1)->titleLabel));
+    ASSERT_TRUE(waitForEditor("#4999"));
+    EXPECT_TRUE(registration(*editor())->switch_->isOn()) << "Escape sent nothing";
+    ASSERT_TRUE(clickRow(*editor()->tableView, {4, 0}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor(); }, 110000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            rules = std::dynamic_pointer_cast<NotificationSettingsViewController>(top());
-            return rules && names(*rules) == std::vector<std::string>{"Alarm 10", "Speeding"};
+            return rules() && names(*rules()) == std::vector<std::string>{"Alarm 10", "Speeding"};
         },
         20000));
 }
@@ -360,29 +353,22 @@ TEST_F(NotificationRulesEndToEndTest, TheUnitsStepChangesTheRulesUnits)
     signIn();
     if (tabIndex(TabContentType::notifications) < 0)
         GTEST_SKIP() << "this configuration has no notifications tab";
-    auto rules = openRules();
-    ASSERT_TRUE(rules);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->cell(2) != nullptr; }, 10000));
-    QTest::mouseClick(rules->cell(2)->titleLabel, Qt::LeftButton);
-    std::shared_ptr<EditNotificationViewController> editor;
+    ASSERT_TRUE(openRules());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules()->cell(2) != nullptr; }, 10000));
+    ASSERT_TRUE(click(rules()->cell(2)->titleLabel));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            editor = std::dynamic_pointer_cast<EditNotificationViewController>(top());
-            const auto* units = editor ? pushCell(*editor, {1, 0}) : nullptr;
+            const auto* units = editor() ? pushCell(*editor(), {1, 0}) : nullptr;
             return units && units->subtitleLabel->text().count(QStringLiteral(", ")) == 2;
         },
         30000));
-    const auto before = pushCell(*editor, {1, 0})->subtitleLabel->text().toStdString();
+    const auto before = pushCell(*editor(), {1, 0})->subtitleLabel->text().toStdString();
 
-    QTest::mouseClick(editor->cell({1, 0}), Qt::LeftButton);
-    std::shared_ptr<NotificationsItemsListViewController> step;
+    ASSERT_TRUE(clickRow(*editor()->tableView, {1, 0}));
+    const auto step = [&] { return topAs<NotificationsItemsListViewController>(); };
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            step = std::dynamic_pointer_cast<NotificationsItemsListViewController>(top());
-            return step && step->rows()->size() > 4 && !step->loadingView->isVisible();
-        },
-        30000));
-    const auto& shown = *step->rows();
+        [&] { return step() && step()->rows()->size() > 4 && !step()->loadingView->isVisible(); }, 30000));
+    const auto& shown = *step()->rows();
     QStringList selected;
     for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_TRUE(shown[i].isSelected) << i;
@@ -400,33 +386,28 @@ TEST_F(NotificationRulesEndToEndTest, TheUnitsStepChangesTheRulesUnits)
     const auto second = shown[1].item.name;
     const auto third = shown[2].item.name;
     const auto fourth = shown[3].item.name;
-    QTest::mouseClick(step->tableView->cellForRow({0, 0}), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !(*step->rows())[0].isSelected; }, 10000));
-    step->tableView->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(step->tableView, Qt::Key_Home);
-    for (int i = 0; i < 3; ++i)
-        QTest::keyClick(step->tableView, Qt::Key_Down);
-    QTest::keyClick(step->tableView, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (*step->rows())[3].isSelected; }, 10000));
-    QTest::keyClick(step->tableView, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == editor; }, 10000));
+    ASSERT_TRUE(clickRow(*step()->tableView, {0, 0}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(*step()->rows())[0].isSelected; }, 10000));
+    ASSERT_TRUE(keyToRow(*step()->tableView, {0, 3}));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (*step()->rows())[3].isSelected; }, 10000));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, 10000));
     const auto chosen = second + ", " + third + ", " + fourth;
-    EXPECT_EQ(pushCell(*editor, {1, 0})->subtitleLabel->text().toStdString(), chosen);
+    EXPECT_EQ(pushCell(*editor(), {1, 0})->subtitleLabel->text().toStdString(), chosen);
 
-    editor->tableView->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(editor->tableView, Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != editor; }, 15000));
-    editor.reset();
+    activate();
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor(); }, 15000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            rules = std::dynamic_pointer_cast<NotificationSettingsViewController>(top());
-            return rules && rules->notifications().size() == 3 && !rules->loadingView->isVisible() && rules->cell(2);
+            return rules() && rules()->notifications().size() == 3 && !rules()->loadingView->isVisible() &&
+                   rules()->cell(2);
         },
         20000));
-    QTest::mouseClick(rules->cell(2)->titleLabel, Qt::LeftButton);
-    editor = waitForEditor(fourth);
-    ASSERT_TRUE(editor);
-    EXPECT_EQ(pushCell(*editor, {1, 0})->subtitleLabel->text().toStdString(), chosen) << "the server kept them";
+    ASSERT_TRUE(click(rules()->cell(2)->titleLabel));
+    ASSERT_TRUE(waitForEditor(fourth));
+    EXPECT_EQ(pushCell(*editor(), {1, 0})->subtitleLabel->text().toStdString(), chosen) << "the server kept them";
 }
 
 // A new speed rule by the keyboard alone: Ctrl+N, Space on a unit, Enter (Next), Enter on the speed
@@ -437,88 +418,77 @@ TEST_F(NotificationRulesEndToEndTest, ANewSpeedRuleByKeys)
     signIn();
     if (tabIndex(TabContentType::notifications) < 0)
         GTEST_SKIP() << "this configuration has no notifications tab";
-    auto rules = openRules();
-    ASSERT_TRUE(rules);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->headerView->addNotificationButton->isVisible(); }, 10000))
+    ASSERT_TRUE(openRules());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules()->headerView->addNotificationButton->isVisible(); }, 10000))
         << "the account's rights allow adding";
-    rules->tableView->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(rules->tableView, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(tabTo(rules()->tableView));
+    press(Qt::Key_N, Qt::ControlModifier);
 
-    auto units = waitForTop<NotificationsItemsListViewController>(
-        [](auto& step) { return step.rows()->size() > 3 && !step.loadingView->isVisible(); });
-    ASSERT_TRUE(units);
+    const auto units = [&] { return shownAs<NotificationsItemsListViewController>(); };
+    ASSERT_TRUE(waitForShown<NotificationsItemsListViewController>(
+        [](auto& step) { return step.rows()->size() > 3 && !step.loadingView->isVisible(); }, 30000));
     ASSERT_TRUE(wizard());
-    EXPECT_FALSE(wizard()->nextButton->isEnabled()) << "no unit chosen yet";
-    units->tableView->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(units->tableView, Qt::Key_Home);
-    QTest::keyClick(units->tableView, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard()->nextButton->isEnabled(); }, 10000));
-    const auto chosenUnit = (*units->rows())[0].item.id;
+    EXPECT_FALSE(canGoOn()) << "no unit chosen yet";
+    activateShown();
+    ASSERT_TRUE(keyToRow(*units()->tableView, {0, 0}));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canGoOn(); }, 10000));
+    const auto chosenUnit = (*units()->rows())[0].item.id;
     activateShown();
     shoot("notification-new-units-1280x800.png", {1280, 800});
     // Enter is the wizard's Next.
-    QTest::keyClick(units->tableView, Qt::Key_Return);
+    press(Qt::Key_Return);
 
-    auto kinds = waitForTop<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); });
-    ASSERT_TRUE(kinds);
-    EXPECT_EQ(wizard()->titleLabel->text().toStdString(), "Trigger type");
-    EXPECT_EQ(kinds->values(),
+    const auto kinds = [&] { return shownAs<SingleSelectionListViewController>(); };
+    ASSERT_TRUE(
+        waitForShown<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); }, 30000));
+    EXPECT_EQ(wizardHeading(), "Trigger type");
+    EXPECT_EQ(kinds()->values(),
               (std::vector<std::string>{"Speed", "Parameter in a message", "Geofences", "Alarm (SOS)"}));
     activateShown();
     shoot("notification-new-kind-1280x800.png", {1280, 800});
-    kinds->tableView->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(kinds->tableView, Qt::Key_Home);
+    ASSERT_TRUE(keyToRow(*kinds()->tableView, {0, 0}));
     // Enter marks the kind, Enter again goes on with it.
-    QTest::keyClick(kinds->tableView, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard()->nextButton->isEnabled(); }, 5000));
-    QTest::keyClick(kinds->tableView, Qt::Key_Return);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canGoOn(); }, 5000));
+    press(Qt::Key_Return);
 
-    auto limits = waitForTop<ParameterMessageSettingsViewController>(
-        [](auto& step) { return step.rows() && step.rows()->cellControllers().size() == 2; });
-    ASSERT_TRUE(limits);
-    EXPECT_EQ(wizard()->titleLabel->text().toStdString(), "Speed");
-    EXPECT_FALSE(wizard()->nextButton->isEnabled());
-    ASSERT_TRUE(fields(*limits, 1));
+    const auto limits = [&] { return shownAs<ParameterMessageSettingsViewController>(); };
+    ASSERT_TRUE(waitForShown<ParameterMessageSettingsViewController>(
+        [](auto& step) { return step.rows() && step.rows()->cellControllers().size() == 2; }, 30000));
+    EXPECT_EQ(wizardHeading(), "Speed");
+    EXPECT_FALSE(canGoOn());
+    ASSERT_TRUE(fields(*limits(), 1));
     // Tab from the kind's row reaches the from field, Tab again the to field.
-    limits->tableView->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(limits->tableView, Qt::Key_Tab);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fields(*limits, 1)->fromTextField->hasFocus(); }, 5000))
+    ASSERT_TRUE(keyToRow(*limits()->tableView, {0, 0}));
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fields(*limits(), 1)->fromTextField->hasFocus(); }, 5000))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none");
-    QTest::keyClicks(fields(*limits, 1)->fromTextField, QStringLiteral("90"));
-    QTest::keyClick(fields(*limits, 1)->fromTextField, Qt::Key_Tab);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fields(*limits, 1)->toTextField->hasFocus(); }, 5000));
-    QTest::keyClicks(fields(*limits, 1)->toTextField, QStringLiteral("40"));
-    EXPECT_FALSE(wizard()->nextButton->isEnabled()) << "90 above 40";
-    fields(*limits, 1)->toTextField->selectAll();
-    QTest::keyClicks(fields(*limits, 1)->toTextField, QStringLiteral("120,5"));
-    ASSERT_TRUE(wizard()->nextButton->isEnabled());
+    type(QStringLiteral("90"));
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fields(*limits(), 1)->toTextField->hasFocus(); }, 5000));
+    type(QStringLiteral("40"));
+    EXPECT_FALSE(canGoOn()) << "90 above 40";
+    ASSERT_TRUE(typeInto(fields(*limits(), 1)->toTextField, QStringLiteral("120,5")));
+    ASSERT_TRUE(canGoOn());
     activateShown();
     shoot("notification-new-speed-limits-1280x800.png", {1280, 800});
-    QTest::keyClick(fields(*limits, 1)->toTextField, Qt::Key_S, Qt::ControlModifier);
+    press(Qt::Key_S, Qt::ControlModifier);
 
-    auto prompt = waitForPresented<TextInputAlertController>(*limits);
-    ASSERT_TRUE(prompt);
-    QTest::keyClicks(prompt->textField(), QStringLiteral("Over 90"));
+    ASSERT_TRUE(typeInto(waitForPrompt(textOf("NOTIFICATION_INPUT_NAME")), QStringLiteral("Over 90")));
     activateShown();
     shoot("notification-new-name-1280x800.png", {1280, 800});
-    QTest::keyClick(prompt->textField(), Qt::Key_Return);
-    std::shared_ptr<AlertController> question;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            question = std::dynamic_pointer_cast<AlertController>(limits->presentedViewController());
-            return question && question->title() == QStringLiteral("Register events?");
-        },
-        10000));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(waitForText(textOf("ENABLE_REGISTRATION_OF_EVENTS")));
     activateShown();
     shoot("notification-new-question-1280x800.png", {1280, 800});
-    QTest::keyClick(question->view(), Qt::Key_Return);
+    press(Qt::Key_Return);
 
-    rules = waitForTop<NotificationSettingsViewController>(
+    ASSERT_TRUE(waitForTop<NotificationSettingsViewController>(
         [](auto& screen) {
             return names(screen) == std::vector<std::string>{"Alarm 10", "Geofence exit", "Over 90", "Speeding"};
         },
-        60000);
-    ASSERT_TRUE(rules);
+        60000));
     const auto created = createCalls();
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0]["n"], "Over 90");
@@ -538,67 +508,55 @@ TEST_F(NotificationRulesEndToEndTest, NewAlarmAndParameterRulesByMouse)
     signIn();
     if (tabIndex(TabContentType::notifications) < 0)
         GTEST_SKIP() << "this configuration has no notifications tab";
-    auto rules = openRules();
-    ASSERT_TRUE(rules);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->headerView->addNotificationButton->isVisible(); }, 10000));
+    ASSERT_TRUE(openRules());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules()->headerView->addNotificationButton->isVisible(); }, 10000));
 
     // Units by a click, save by its button, the alarm kind by a click.
+    const auto units = [&] { return shownAs<NotificationsItemsListViewController>(); };
     const auto chooseUnits = [&](int count) -> std::vector<std::int64_t> {
-        QTest::mouseClick(rules->headerView->addNotificationButton, Qt::LeftButton);
-        auto units = waitForTop<NotificationsItemsListViewController>(
-            [](auto& step) { return step.rows()->size() > 3 && !step.loadingView->isVisible(); });
-        if (!units)
+        if (!click(rules()->headerView->addNotificationButton) ||
+            !waitForShown<NotificationsItemsListViewController>(
+                [](auto& step) { return step.rows()->size() > 3 && !step.loadingView->isVisible(); }, 30000))
             return {};
         std::vector<std::int64_t> ids;
         for (int row = 0; row < count; ++row) {
-            ids.push_back((*units->rows())[static_cast<std::size_t>(row)].item.id);
-            QTest::mouseClick(units->tableView->cellForRow({0, row}), Qt::LeftButton);
+            ids.push_back((*units()->rows())[static_cast<std::size_t>(row)].item.id);
+            EXPECT_TRUE(clickRow(*units()->tableView, {0, row}));
             EXPECT_TRUE(
-                QTest::qWaitFor([&] { return (*units->rows())[static_cast<std::size_t>(row)].isSelected; }, 5000));
+                QTest::qWaitFor([&] { return (*units()->rows())[static_cast<std::size_t>(row)].isSelected; }, 5000));
         }
-        QTest::mouseClick(wizard()->nextButton, Qt::LeftButton);
+        EXPECT_TRUE(click(wizard()->nextButton));
         return ids;
     };
     const auto alarmUnits = chooseUnits(1);
     ASSERT_EQ(alarmUnits.size(), 1u);
-    auto kinds = waitForTop<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); });
-    ASSERT_TRUE(kinds);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds->tableView->cellForRow({0, 3}) != nullptr; }, 5000));
+    const auto kinds = [&] { return shownAs<SingleSelectionListViewController>(); };
+    ASSERT_TRUE(
+        waitForShown<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds()->tableView->cellForRow({0, 3}) != nullptr; }, 5000));
 
     ASSERT_TRUE(control("/sim/fault", R"({"op": "resource/update_notification", "kind": "error", "code": 4,
                                           "count": 1})"));
-    const auto nameAndAnswer = [&](ViewController& step, const QString& name, bool yes) {
+    const auto nameAndAnswer = [&](const QString& name, bool yes) {
         // The alarm kind marked, and the wizard's Finish.
-        QTest::mouseClick(kinds->tableView->cellForRow({0, 3}), Qt::LeftButton);
-        QTest::mouseClick(wizard()->nextButton, Qt::LeftButton);
-        auto prompt = waitForPresented<TextInputAlertController>(step);
-        if (!prompt)
-            return;
-        QTest::keyClicks(prompt->textField(), name);
-        QTest::mouseClick(prompt->alertController->button(*prompt->confirmAction()), Qt::LeftButton);
-        std::shared_ptr<AlertController> question;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                question = std::dynamic_pointer_cast<AlertController>(step.presentedViewController());
-                return question && question->title() == QStringLiteral("Register events?");
-            },
-            10000));
-        if (question)
-            QTest::mouseClick(question->button(*question->actions()[yes ? 1 : 0]), Qt::LeftButton);
+        ASSERT_TRUE(clickRow(*kinds()->tableView, {0, 3}));
+        ASSERT_TRUE(click(wizard()->nextButton));
+        ASSERT_TRUE(answerNamePrompt(name));
+        ASSERT_TRUE(answerRegistration(yes));
     };
-    nameAndAnswer(*kinds, QStringLiteral("SOS"), true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !kinds->errorView.isNull() && kinds->errorView->isVisible(); }, 60000));
-    EXPECT_EQ(shownStep(), kinds);
-    EXPECT_FALSE(kinds->loadingView->isVisible());
+    nameAndAnswer(QStringLiteral("SOS"), true);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return kinds() && !kinds()->errorView.isNull() && kinds()->errorView->isVisible(); }, 60000));
+    EXPECT_TRUE(kinds()) << "the wizard stays on the kind";
+    EXPECT_FALSE(kinds()->loadingView->isVisible());
     activateShown();
     shoot("notification-new-refused-1280x800.png", {1280, 800});
-    nameAndAnswer(*kinds, QStringLiteral("SOS"), true);
-    rules = waitForTop<NotificationSettingsViewController>(
+    nameAndAnswer(QStringLiteral("SOS"), true);
+    ASSERT_TRUE(waitForTop<NotificationSettingsViewController>(
         [](auto& screen) {
             return names(screen) == std::vector<std::string>{"Alarm 10", "Geofence exit", "SOS", "Speeding"};
         },
-        60000);
-    ASSERT_TRUE(rules);
+        60000));
     auto created = createCalls();
     ASSERT_EQ(created.size(), 2u) << "the refused one and the second";
     EXPECT_EQ(created[1]["trg"], (Json{{"p", Json::object()}, {"t", "alarm"}}));
@@ -606,65 +564,52 @@ TEST_F(NotificationRulesEndToEndTest, NewAlarmAndParameterRulesByMouse)
     EXPECT_EQ(actionKinds(created[1]), (std::vector<std::string>{"mobile_apps", "event"}));
 
     // A message parameter: the units' reported parameters, one chosen by a click.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->headerView->addNotificationButton->isVisible(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules()->headerView->addNotificationButton->isVisible(); }, 10000));
     const auto parameterUnits = chooseUnits(2);
     ASSERT_EQ(parameterUnits.size(), 2u);
-    kinds = waitForTop<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); });
-    ASSERT_TRUE(kinds);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds->tableView->cellForRow({0, 1}) != nullptr; }, 5000));
-    QTest::mouseClick(kinds->tableView->cellForRow({0, 1}), Qt::LeftButton);
-    QTest::mouseClick(wizard()->nextButton, Qt::LeftButton);
-    auto parameters = waitForTop<ParameterMessageListViewController>(
-        [](auto& step) { return !step.loadingView->isVisible() && !step.rows().empty(); }, 60000);
-    ASSERT_TRUE(parameters);
+    ASSERT_TRUE(
+        waitForShown<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds()->tableView->cellForRow({0, 1}) != nullptr; }, 5000));
+    ASSERT_TRUE(clickRow(*kinds()->tableView, {0, 1}));
+    ASSERT_TRUE(click(wizard()->nextButton));
+    const auto parameters = [&] { return shownAs<ParameterMessageListViewController>(); };
+    ASSERT_TRUE(waitForShown<ParameterMessageListViewController>(
+        [](auto& step) { return !step.loadingView->isVisible() && !step.rows().empty(); }, 60000));
     std::vector<std::string> listed;
-    for (const auto& row : parameters->rows())
+    for (const auto& row : parameters()->rows())
         listed.push_back(row.name);
     EXPECT_NE(std::find(listed.begin(), listed.end(), "fuel_lvl"), listed.end()) << listed.size();
     activateShown();
     shoot("notification-new-parameters-1280x800.png", {1280, 800});
     const auto fuel = static_cast<int>(std::find(listed.begin(), listed.end(), "fuel_lvl") - listed.begin());
-    QTest::mouseClick(parameters->tableView->cellForRow({0, fuel}), Qt::LeftButton);
-    QTest::mouseClick(wizard()->nextButton, Qt::LeftButton);
-    parameters.reset();
+    ASSERT_TRUE(clickRow(*parameters()->tableView, {0, fuel}));
+    ASSERT_TRUE(click(wizard()->nextButton));
 
-    auto range = waitForTop<ParameterMessageSettingsViewController>(
-        [](auto& step) { return step.rows() && step.rows()->cellControllers().size() == 2; });
-    ASSERT_TRUE(range);
-    EXPECT_EQ(wizard()->titleLabel->text().toStdString(), "fuel_lvl");
-    ASSERT_TRUE(fields(*range, 0));
-    QTest::mouseClick(fields(*range, 0)->fromContentView, Qt::LeftButton);
-    QTest::keyClicks(fields(*range, 0)->fromTextField, QStringLiteral("-10"));
-    QTest::mouseClick(fields(*range, 0)->toContentView, Qt::LeftButton);
-    QTest::keyClicks(fields(*range, 0)->toTextField, QStringLiteral("-5"));
-    EXPECT_FALSE(wizard()->nextButton->isEnabled()) << "no trigger chosen";
-    auto* trigger = dynamic_cast<CheckboxTableViewCell*>(range->cell(1));
+    const auto range = [&] { return shownAs<ParameterMessageSettingsViewController>(); };
+    ASSERT_TRUE(waitForShown<ParameterMessageSettingsViewController>(
+        [](auto& step) { return step.rows() && step.rows()->cellControllers().size() == 2; }, 30000));
+    EXPECT_EQ(wizardHeading(), "fuel_lvl");
+    ASSERT_TRUE(fields(*range(), 0));
+    ASSERT_TRUE(click(fields(*range(), 0)->fromContentView));
+    type(QStringLiteral("-10"));
+    ASSERT_TRUE(click(fields(*range(), 0)->toContentView));
+    type(QStringLiteral("-5"));
+    EXPECT_FALSE(canGoOn()) << "no trigger chosen";
+    auto* trigger = dynamic_cast<CheckboxTableViewCell*>(range()->cell(1));
     ASSERT_TRUE(trigger && trigger->checkboxViews && trigger->checkboxViews->size() == 2);
-    QTest::mouseClick((*trigger->checkboxViews)[1], Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard()->nextButton->isEnabled(); }, 5000));
+    ASSERT_TRUE(click((*trigger->checkboxViews)[1]));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canGoOn(); }, 5000));
     activateShown();
     shoot("notification-new-parameter-range-1280x800.png", {1280, 800});
-    QTest::mouseClick(wizard()->nextButton, Qt::LeftButton);
-    auto prompt = waitForPresented<TextInputAlertController>(*range);
-    ASSERT_TRUE(prompt);
-    QTest::keyClicks(prompt->textField(), QStringLiteral("Fuel low"));
-    QTest::mouseClick(prompt->alertController->button(*prompt->confirmAction()), Qt::LeftButton);
-    std::shared_ptr<AlertController> question;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            question = std::dynamic_pointer_cast<AlertController>(range->presentedViewController());
-            return question && question->title() == QStringLiteral("Register events?");
-        },
-        10000));
-    QTest::mouseClick(question->button(*question->actions()[0]), Qt::LeftButton);
-    range.reset();
-    rules = waitForTop<NotificationSettingsViewController>(
+    ASSERT_TRUE(click(wizard()->nextButton));
+    ASSERT_TRUE(answerNamePrompt(QStringLiteral("Fuel low")));
+    ASSERT_TRUE(answerRegistration(false));
+    ASSERT_TRUE(waitForTop<NotificationSettingsViewController>(
         [](auto& screen) {
             return names(screen) ==
                    std::vector<std::string>{"Alarm 10", "Fuel low", "Geofence exit", "SOS", "Speeding"};
         },
-        60000);
-    ASSERT_TRUE(rules);
+        60000));
     created = createCalls();
     ASSERT_EQ(created.size(), 3u);
     EXPECT_EQ(created[2]["trg"]["t"], "msg_param");
@@ -697,65 +642,56 @@ TEST_F(NotificationRulesEndToEndTest, TheEditorChangesASpeedRulesLimits)
     signIn();
     if (tabIndex(TabContentType::notifications) < 0)
         GTEST_SKIP() << "this configuration has no notifications tab";
-    auto rules = openRules();
-    ASSERT_TRUE(rules);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->cell(2) != nullptr; }, 10000));
-    QTest::mouseClick(rules->cell(2)->titleLabel, Qt::LeftButton);
-    auto editor = waitForTop<EditNotificationViewController>([](auto& screen) {
-        return screen.viewModels().size() > 2 && screen.cell({2, 1});
-    });
-    ASSERT_TRUE(editor);
-    QTest::mouseClick(editor->cell({2, 1}), Qt::LeftButton);
+    ASSERT_TRUE(openRules());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules()->cell(2) != nullptr; }, 10000));
+    ASSERT_TRUE(click(rules()->cell(2)->titleLabel));
+    ASSERT_TRUE(waitForTop<EditNotificationViewController>(
+        [](auto& screen) {
+            return screen.viewModels().size() > 2 && screen.cell({2, 1});
+        },
+        30000));
+    ASSERT_TRUE(clickRow(*editor()->tableView, {2, 1}));
 
-    auto limits = waitForTop<ParameterMessageSettingsViewController>(
-        [](auto& step) { return step.rows() && step.rows()->cellControllers().size() == 2; });
-    ASSERT_TRUE(limits);
-    EXPECT_FALSE(limits->headerView->saveButton->isVisible()) << "an existing rule is saved by its editor";
+    const auto limits = [&] { return topAs<ParameterMessageSettingsViewController>(); };
+    ASSERT_TRUE(waitForTop<ParameterMessageSettingsViewController>(
+        [](auto& step) { return step.rows() && step.rows()->cellControllers().size() == 2; }, 30000));
+    EXPECT_FALSE(limits()->headerView->saveButton->isVisible()) << "an existing rule is saved by its editor";
     // The kind's menu opens under its row and closes by Escape without a choice.
-    QTest::mouseClick(limits->cell(0), Qt::LeftButton);
-    std::shared_ptr<ActionSheetViewController> menu;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = limits->choice()) && menu->menu(); }, 10000));
-    EXPECT_GE(menu->menu()->geometry().top(), limits->cell(0)->mapToGlobal(QPoint(0, 0)).y());
-    activate();
+    ASSERT_TRUE(clickRow(*limits()->tableView, {0, 0}));
+    const QPointer<QMenu> menu = waitForMenu();
+    ASSERT_TRUE(menu);
+    EXPECT_GE(menu->geometry().top(), limits()->cell(0)->mapToGlobal(QPoint(0, 0)).y());
     shoot("notification-edit-speed-kind-1280x800.png", {1280, 800});
-    QTest::keyClick(menu->menu(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !limits->presentedViewController(); }, 10000));
-    menu.reset();
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !limits()->presentedViewController(); }, 10000));
 
-    ASSERT_TRUE(fields(*limits, 1));
-    QTest::mouseClick(fields(*limits, 1)->fromContentView, Qt::LeftButton);
-    fields(*limits, 1)->fromTextField->selectAll();
-    QTest::keyClicks(fields(*limits, 1)->fromTextField, QStringLiteral("20"));
-    QTest::keyClick(fields(*limits, 1)->fromTextField, Qt::Key_Tab);
-    fields(*limits, 1)->toTextField->selectAll();
-    QTest::keyClicks(fields(*limits, 1)->toTextField, QStringLiteral("80"));
+    ASSERT_TRUE(fields(*limits(), 1));
+    ASSERT_TRUE(click(fields(*limits(), 1)->fromContentView));
+    ASSERT_TRUE(typeInto(fields(*limits(), 1)->fromTextField, QStringLiteral("20")));
+    press(Qt::Key_Tab);
+    ASSERT_TRUE(typeInto(fields(*limits(), 1)->toTextField, QStringLiteral("80")));
     activate();
     shoot("notification-edit-speed-limits-1280x800.png", {1280, 800});
-    QTest::keyClick(fields(*limits, 1)->toTextField, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() == editor; }, 10000));
-    limits.reset();
-    auto* line = pushCell(*editor, {2, 1});
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor() != nullptr; }, 10000));
+    auto* line = pushCell(*editor(), {2, 1});
     ASSERT_TRUE(line);
     const auto shownLine = line->subtitleLabel->text().toStdString();
     EXPECT_NE(shownLine.find("20"), std::string::npos) << shownLine;
     EXPECT_NE(shownLine.find("80"), std::string::npos) << shownLine;
 
-    editor->tableView->setFocus(Qt::OtherFocusReason);
-    QTest::keyClick(editor->tableView, Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != editor; }, 60000));
-    editor.reset();
-    rules = waitForTop<NotificationSettingsViewController>(
+    activate();
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor(); }, 60000));
+    const bool listed = waitForTop<NotificationSettingsViewController>(
         [](auto& screen) {
             return screen.notifications().size() == 3 && !screen.loadingView->isVisible() && screen.cell(2) &&
                    screen.cell(2)->detailLabel->text().contains(QStringLiteral("80"));
         },
         60000);
-    ASSERT_TRUE(rules) << (top() && std::dynamic_pointer_cast<NotificationSettingsViewController>(top()) &&
-                                   rules->cell(2)
-                               ? rules->cell(2)->detailLabel->text().toStdString()
-                               : "");
+    ASSERT_TRUE(listed) << (rules() && rules()->cell(2) ? rules()->cell(2)->detailLabel->text().toStdString() : "");
     // The step writes its numbers shortest with a point, as the server keeps them.
-    EXPECT_EQ(rules->cell(2)->detailLabel->text().toStdString(), "20.0 km/h - 80.0 km/h");
+    EXPECT_EQ(rules()->cell(2)->detailLabel->text().toStdString(), "20.0 km/h - 80.0 km/h");
 }
 
 // A geofence rule: a unit, the geofences kind, two geofences checked (by a click and by Space;
@@ -766,63 +702,50 @@ TEST_F(NotificationRulesEndToEndTest, ANewGeofenceRuleTakesTheGeofencesCheckedIn
     signIn();
     if (tabIndex(TabContentType::notifications) < 0)
         GTEST_SKIP() << "this configuration has no notifications tab";
-    auto rules = openRules();
-    ASSERT_TRUE(rules);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rules->headerView->addNotificationButton->isVisible(); }, 10000));
-    QTest::mouseClick(rules->headerView->addNotificationButton, Qt::LeftButton);
-    auto units = waitForTop<NotificationsItemsListViewController>(
-        [](auto& step) { return step.rows()->size() > 3 && !step.loadingView->isVisible(); });
-    ASSERT_TRUE(units);
-    const auto unit = (*units->rows())[0].item.id;
-    QTest::mouseClick(units->tableView->cellForRow({0, 0}), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (*units->rows())[0].isSelected; }, 5000));
-    QTest::mouseClick(wizard()->nextButton, Qt::LeftButton);
-    auto kinds = waitForTop<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); });
-    ASSERT_TRUE(kinds);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds->tableView->cellForRow({0, 2}) != nullptr; }, 5000));
-    QTest::mouseClick(kinds->tableView->cellForRow({0, 2}), Qt::LeftButton);
-    QTest::mouseClick(wizard()->nextButton, Qt::LeftButton);
+    ASSERT_TRUE(openRules());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rules()->headerView->addNotificationButton->isVisible(); }, 10000));
+    ASSERT_TRUE(click(rules()->headerView->addNotificationButton));
+    const auto units = [&] { return shownAs<NotificationsItemsListViewController>(); };
+    ASSERT_TRUE(waitForShown<NotificationsItemsListViewController>(
+        [](auto& step) { return step.rows()->size() > 3 && !step.loadingView->isVisible(); }, 30000));
+    const auto unit = (*units()->rows())[0].item.id;
+    ASSERT_TRUE(clickRow(*units()->tableView, {0, 0}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (*units()->rows())[0].isSelected; }, 5000));
+    ASSERT_TRUE(click(wizard()->nextButton));
+    const auto kinds = [&] { return shownAs<SingleSelectionListViewController>(); };
+    ASSERT_TRUE(
+        waitForShown<SingleSelectionListViewController>([](auto& step) { return !step.values().empty(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kinds()->tableView->cellForRow({0, 2}) != nullptr; }, 5000));
+    ASSERT_TRUE(clickRow(*kinds()->tableView, {0, 2}));
+    ASSERT_TRUE(click(wizard()->nextButton));
 
-    auto step = waitForTop<NotificationGeofencesViewController>(
+    const auto step = [&] { return shownAs<NotificationGeofencesViewController>(); };
+    ASSERT_TRUE(waitForShown<NotificationGeofencesViewController>(
         [](auto& shown) {
             return shown.tableView && shown.tableView->numberOfRows(0) == 8 && !shown.loadingView->isVisible();
         },
-        60000);
-    ASSERT_TRUE(step);
-    EXPECT_FALSE(wizard()->nextButton->isEnabled()) << "nothing checked yet";
-    QTest::mouseClick(step->tableView->viewport(), Qt::LeftButton, {},
-                      step->tableView->cellForRow({0, 1})->geometry().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard()->nextButton->isEnabled(); }, 5000));
-    step->tableView->setFocus(Qt::OtherFocusReason);
-    step->tableView->setCurrentRow({0, 4});
-    QTest::keyClick(step->tableView, Qt::Key_Space);
-    QTest::mouseClick(step->segmentedControl->buttons()[1], Qt::LeftButton);
-    const std::string keys = step->output->chosenKeys();
+        60000));
+    EXPECT_FALSE(canGoOn()) << "nothing checked yet";
+    ASSERT_TRUE(clickRow(*step()->tableView, {0, 1}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canGoOn(); }, 5000));
+    activateShown();
+    ASSERT_TRUE(keyToRow(*step()->tableView, {0, 4}));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(click(step()->segmentedControl->buttons()[1]));
+    const std::string keys = step()->output->chosenKeys();
     EXPECT_EQ(std::count(keys.begin(), keys.end(), ','), 1) << keys;
     activateShown();
     shoot("notification-new-geofence-rule-1280x800.png", {1280, 800});
 
-    QTest::keyClick(step->tableView, Qt::Key_S, Qt::ControlModifier);
-    auto prompt = waitForPresented<TextInputAlertController>(*step);
-    ASSERT_TRUE(prompt);
-    QTest::keyClicks(prompt->textField(), QStringLiteral("Both gates"));
-    QTest::mouseClick(prompt->alertController->button(*prompt->confirmAction()), Qt::LeftButton);
-    std::shared_ptr<AlertController> question;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            question = std::dynamic_pointer_cast<AlertController>(step->presentedViewController());
-            return question && question->title() == QStringLiteral("Register events?");
-        },
-        10000));
-    QTest::mouseClick(question->button(*question->actions()[1]), Qt::LeftButton);
-    question.reset();
-    step.reset();
-    rules = waitForTop<NotificationSettingsViewController>(
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(answerNamePrompt(QStringLiteral("Both gates")));
+    ASSERT_TRUE(answerRegistration(true));
+    ASSERT_TRUE(waitForTop<NotificationSettingsViewController>(
         [](auto& screen) {
             return names(screen) == std::vector<std::string>{"Alarm 10", "Both gates", "Geofence exit", "Speeding"};
         },
-        60000);
-    ASSERT_TRUE(rules) << "the rules list, with the new rule";
+        60000))
+        << "the rules list, with the new rule";
     const auto created = createCalls();
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0]["trg"]["t"], "geozone");

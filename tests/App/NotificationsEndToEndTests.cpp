@@ -50,15 +50,14 @@ protected:
             removed += message["isRemoved"] == true ? 1 : 0;
         return removed;
     }
-    // Clicks the notifications tab's button and waits for its screen.
-    std::shared_ptr<NotificationsViewController> openTab()
+    std::shared_ptr<NotificationsViewController> tab() const
     {
-        const int index = tabIndex(TabContentType::notifications);
-        if (index < 0)
-            return nullptr;
-        QTest::mouseClick(mainTabs()->tabBar()->buttons()[index], Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return mainTabs()->selectedIndex() == index; }, 5000));
-        return std::dynamic_pointer_cast<NotificationsViewController>(mainTabs()->selectedViewController());
+        return tabAs<NotificationsViewController>(TabContentType::notifications);
+    }
+    // Clicks the notifications tab's button and waits for its screen; false without the tab.
+    bool openTab()
+    {
+        return tabIndex(TabContentType::notifications) >= 0 && AppEndToEndTest::openTab(TabContentType::notifications);
     }
     static std::string chosenType(const NotificationsViewController& screen)
     {
@@ -72,22 +71,18 @@ protected:
     {
         return (*screen.tableView->list())[static_cast<std::size_t>(index)];
     }
-    static void clickRow(NotificationsViewController& screen, int index, Qt::KeyboardModifiers modifiers = {})
+    void clickRow(int index, Qt::KeyboardModifiers modifiers = {})
     {
-        auto* list = screen.tableView.data();
-        const auto at = list->model()->index(index, 0);
-        list->scrollTo(at);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualRect(at).center());
+        auto* list = tab()->tableView.data();
+        ASSERT_TRUE(clickItem(*list, list->model()->index(index, 0), modifiers));
     }
-    static void clickChip(NotificationsViewController& screen, const std::string& name)
+    void clickChip(const std::string& name)
     {
-        auto* strip = screen.collectionView.data();
+        auto* strip = tab()->collectionView.data();
         const auto& types = strip->types();
         for (std::size_t i = 0; i < types.size(); ++i)
             if (types[i].name == name) {
-                const auto at = strip->model()->index(static_cast<int>(i), 0);
-                strip->scrollTo(at);
-                QTest::mouseClick(strip->viewport(), Qt::LeftButton, {}, strip->visualRect(at).center());
+                ASSERT_TRUE(clickItem(*strip, strip->model()->index(static_cast<int>(i), 0)));
                 return;
             }
         ADD_FAILURE() << "no chip " << name;
@@ -107,7 +102,7 @@ TEST_F(NotificationsEndToEndTest, TheTabLoadsTheAccountsMessagesAndAPolledOneOpe
     EXPECT_TRUE(storedMessages().empty()) << "nothing is loaded before the tab is shown";
 
     // The first showing of the tab loads the last messages of each of the account's three rules.
-    QTest::mouseClick(mainTabs()->tabBar()->buttons()[notifications], Qt::LeftButton);
+    ASSERT_TRUE(openTab());
     const std::int64_t userId = services->session().user()->id;
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return services->appInfo().lastNotificationsLoadTime(userId).has_value(); }, 20000))
@@ -126,10 +121,7 @@ TEST_F(NotificationsEndToEndTest, TheTabLoadsTheAccountsMessagesAndAPolledOneOpe
 
     // Away on another tab, a new message of the poll shows once on the desktop with the
     // user's ringtone from the app's own sound folder.
-    const int map = tabIndex(TabContentType::map);
-    ASSERT_GE(map, 0);
-    QTest::mouseClick(mainTabs()->tabBar()->buttons()[map], Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return mainTabs()->selectedIndex() == map; }, 5000));
+    ASSERT_TRUE(AppEndToEndTest::openTab(TabContentType::map));
     const auto before = storedMessages().size();
     raise(2, 3005);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier.shown.empty(); }, 10000)) << "no desktop notification";
@@ -143,9 +135,8 @@ TEST_F(NotificationsEndToEndTest, TheTabLoadsTheAccountsMessagesAndAPolledOneOpe
     // Its click opens the notifications tab on the message's type.
     notifier.activate();
     ASSERT_TRUE(QTest::qWaitFor([&] { return mainTabs()->selectedIndex() == notifications; }, 10000));
-    auto screen = std::dynamic_pointer_cast<NotificationsViewController>(mainTabs()->selectedViewController());
-    ASSERT_TRUE(screen);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chosenType(*screen) == "Geofence exit"; }, 5000)) << chosenType(*screen);
+    ASSERT_TRUE(tab());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chosenType(*tab()) == "Geofence exit"; }, 5000)) << chosenType(*tab());
     activate();
     shoot("notification-opened-1280x800.png", {1280, 800});
 
@@ -160,41 +151,40 @@ TEST_F(NotificationsEndToEndTest, TheTabLoadsTheAccountsMessagesAndAPolledOneOpe
 TEST_F(NotificationsEndToEndTest, FilterOpenTheDetailsAndDeleteByKeyboardAndInEditMode)
 {
     signIn();
-    auto screen = openTab();
-    if (!screen)
+    if (!openTab())
         GTEST_SKIP() << "this configuration has no notifications tab";
     // The first load fills the table with every rule's messages, names on the rows.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(*screen) == 200; }, 20000)) << rows(*screen);
-    EXPECT_EQ(chosenType(*screen), "") << "no chip is chosen after the first load";
-    EXPECT_TRUE(screen->tableView->shouldDisplayNotificationName());
-    ASSERT_EQ(screen->collectionView->types().size(), 4u);
-    EXPECT_TRUE(screen->collectionView->types()[0].isAll);
-    EXPECT_FALSE(screen->loadingView->isVisible());
-    for (int i = 1; i < rows(*screen); ++i)
-        EXPECT_GE(row(*screen, i - 1).time, row(*screen, i).time) << "newest first";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(*tab()) == 200; }, 20000)) << rows(*tab());
+    EXPECT_EQ(chosenType(*tab()), "") << "no chip is chosen after the first load";
+    EXPECT_TRUE(tab()->tableView->shouldDisplayNotificationName());
+    ASSERT_EQ(tab()->collectionView->types().size(), 4u);
+    EXPECT_TRUE(tab()->collectionView->types()[0].isAll);
+    EXPECT_FALSE(tab()->loadingView->isVisible());
+    for (int i = 1; i < rows(*tab()); ++i)
+        EXPECT_GE(row(*tab(), i - 1).time, row(*tab(), i).time) << "newest first";
     activate();
     shoot("notifications-filled-1280x800.png", {1280, 800});
 
     // Filter by a rule's chip: only its messages, without the name on each row.
-    clickChip(*screen, "Speeding");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(*screen) > 0 && chosenType(*screen) == "Speeding"; }, 5000));
+    clickChip("Speeding");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(*tab()) > 0 && chosenType(*tab()) == "Speeding"; }, 5000));
     QTest::qWait(200);
-    for (int i = 0; i < rows(*screen); ++i)
-        ASSERT_EQ(row(*screen, i).name, "Speeding");
-    EXPECT_FALSE(screen->tableView->shouldDisplayNotificationName());
-    const int speeding = rows(*screen);
+    for (int i = 0; i < rows(*tab()); ++i)
+        ASSERT_EQ(row(*tab(), i).name, "Speeding");
+    EXPECT_FALSE(tab()->tableView->shouldDisplayNotificationName());
+    const int speeding = rows(*tab());
 
     // A message with a position opens its details over the tabs, the map at zoom 15 on it.
-    const auto opened = row(*screen, 0);
+    const auto opened = row(*tab(), 0);
     ASSERT_TRUE(opened.position);
-    clickRow(*screen, 0);
+    clickRow(0);
     settle();
-    auto shown = details();
-    ASSERT_TRUE(shown) << "no details screen on top";
-    EXPECT_EQ(shown->headerView->titleLabel->text().toStdString(), "Speeding");
-    EXPECT_EQ(shown->messageLabel->toPlainText().toStdString(), opened.text);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->nameLabel->text().toStdString() == opened.unitName; }, 5000));
-    auto* map = shown->mapsView ? shown->mapsView->findChild<TileMapView*>() : nullptr;
+    const auto shown = [&] { return details(); };
+    ASSERT_TRUE(shown()) << "no details screen on top";
+    EXPECT_EQ(shown()->headerView->titleLabel->text().toStdString(), "Speeding");
+    EXPECT_EQ(shown()->messageLabel->toPlainText().toStdString(), opened.text);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown()->nameLabel->text().toStdString() == opened.unitName; }, 5000));
+    auto* map = shown()->mapsView ? shown()->mapsView->findChild<TileMapView*>() : nullptr;
     ASSERT_TRUE(map);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
@@ -204,50 +194,49 @@ TEST_F(NotificationsEndToEndTest, FilterOpenTheDetailsAndDeleteByKeyboardAndInEd
         },
         5000))
         << map->cameraPosition().zoom;
-    EXPECT_FALSE(shown->canExpand()) << "a one-line message has no handle";
+    EXPECT_FALSE(shown()->canExpand()) << "a one-line message has no handle";
     activate();
-    QTest::keyClick(window.get(), Qt::Key_Escape);
+    press(Qt::Key_Escape);
     settle();
     ASSERT_FALSE(details()) << "Escape goes back";
-    EXPECT_EQ(chosenType(*screen), "Speeding") << "back from the details the list keeps its type";
-    EXPECT_EQ(rows(*screen), speeding);
+    EXPECT_EQ(chosenType(*tab()), "Speeding") << "back from the details the list keeps its type";
+    EXPECT_EQ(rows(*tab()), speeding);
 
     // Delete one by keyboard: it goes at once, and the store keeps its tombstone.
-    screen->tableView->setFocus();
-    QTest::keyClick(screen->tableView.data(), Qt::Key_Down);
-    ASSERT_TRUE(screen->tableView->currentIndex().isValid());
-    const auto deleted = row(*screen, screen->tableView->currentIndex().row());
-    QTest::keyClick(screen->tableView.data(), Qt::Key_Delete);
-    EXPECT_EQ(rows(*screen), speeding - 1) << "the row goes before the store confirms";
+    ASSERT_TRUE(tabTo(tab()->tableView));
+    press(Qt::Key_Down);
+    ASSERT_TRUE(tab()->tableView->currentIndex().isValid());
+    const auto deleted = row(*tab(), tab()->tableView->currentIndex().row());
+    press(Qt::Key_Delete);
+    EXPECT_EQ(rows(*tab()), speeding - 1) << "the row goes before the store confirms";
     EXPECT_TRUE(QTest::qWaitFor([&] { return removedMessages() == 1; }, 5000));
     QTest::qWait(300);
-    EXPECT_EQ(rows(*screen), speeding - 1);
+    EXPECT_EQ(rows(*tab()), speeding - 1);
 
     // Two more in edit mode, chosen by mouse; they go when the store confirms.
-    QTest::mouseClick(screen->headerView->trashButton, Qt::LeftButton);
-    ASSERT_TRUE(screen->toolbar->isVisible());
-    EXPECT_FALSE(screen->collectionView->isEnabled());
-    clickRow(*screen, 0);
-    clickRow(*screen, 2);
-    ASSERT_EQ(screen->tableView->selectedRows(), (std::vector<int>{0, 2}));
-    EXPECT_EQ(screen->selectAllButton->text().toStdString(), "Select all");
+    ASSERT_TRUE(click(tab()->headerView->trashButton));
+    ASSERT_TRUE(tab()->toolbar->isVisible());
+    EXPECT_FALSE(tab()->collectionView->isEnabled());
+    clickRow(0);
+    clickRow(2);
+    ASSERT_EQ(tab()->tableView->selectedRows(), (std::vector<int>{0, 2}));
+    EXPECT_EQ(tab()->selectAllButton->text().toStdString(), "Select all");
     activate();
     shoot("notifications-edit-1280x800.png", {1280, 800});
-    QTest::mouseClick(screen->deleteButton, Qt::LeftButton);
-    EXPECT_FALSE(screen->toolbar->isVisible());
+    ASSERT_TRUE(click(tab()->deleteButton));
+    EXPECT_FALSE(tab()->toolbar->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return removedMessages() == 3; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return rows(*screen) == speeding - 3; }, 5000)) << rows(*screen);
-    for (int i = 0; i < rows(*screen); ++i)
-        EXPECT_NE(row(*screen, i).notification.uniqueId, deleted.notification.uniqueId);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows(*tab()) == speeding - 3; }, 5000)) << rows(*tab());
+    for (int i = 0; i < rows(*tab()); ++i)
+        EXPECT_NE(row(*tab(), i).notification.uniqueId, deleted.notification.uniqueId);
 }
 
 TEST_F(NotificationsEndToEndTest, ALongMessageRaisesItsPanelAndDetailsReplaceDetails)
 {
     signIn();
-    auto screen = openTab();
-    if (!screen)
+    if (!openTab())
         GTEST_SKIP() << "this configuration has no notifications tab";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(*screen) == 200; }, 20000)) << rows(*screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(*tab()) == 200; }, 20000)) << rows(*tab());
     // A rule's template can make any text: a long one, with links and with mark-up that must
     // stay text.
     std::string text = "Engine check <b>not bold</b>: call the depot at +44 20 7946 0958 or read "
@@ -255,19 +244,20 @@ TEST_F(NotificationsEndToEndTest, ALongMessageRaisesItsPanelAndDetailsReplaceDet
     for (int i = 0; i < 12; ++i)
         text += " The driver reported a warning light on the dashboard and stopped at the next safe place.";
     raise(1, 3004, text);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(*screen) > 0 && row(*screen, 0).text == text; }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows(*tab()) > 0 && row(*tab(), 0).text == text; }, 10000))
         << "the polled message did not reach the top of the list";
 
-    clickRow(*screen, 0);
+    clickRow(0);
     settle();
-    auto shown = details();
-    ASSERT_TRUE(shown);
-    EXPECT_NE(shown->messageLabel->toPlainText().indexOf(QStringLiteral("<b>not bold</b>")), -1)
+    const std::weak_ptr<NotificationDetailsViewController> first = details();
+    const auto shown = [&] { return details(); };
+    ASSERT_TRUE(shown());
+    EXPECT_NE(shown()->messageLabel->toPlainText().indexOf(QStringLiteral("<b>not bold</b>")), -1)
         << "the server's mark-up is shown as text";
-    EXPECT_TRUE(shown->canExpand());
-    EXPECT_TRUE(shown->topInfoDecorator->isVisible());
-    EXPECT_EQ(shown->descriptionView->height(), NotificationDetailsViewController::collapsedHeight);
-    auto* map = shown->mapsView ? shown->mapsView->findChild<TileMapView*>() : nullptr;
+    EXPECT_TRUE(shown()->canExpand());
+    EXPECT_TRUE(shown()->topInfoDecorator->isVisible());
+    EXPECT_EQ(shown()->descriptionView->height(), NotificationDetailsViewController::collapsedHeight);
+    auto* map = shown()->mapsView ? shown()->mapsView->findChild<TileMapView*>() : nullptr;
     ASSERT_TRUE(map);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return map->isLoaded() && std::abs(map->cameraPosition().zoom - 15) < 0.01; }, 10000));
@@ -275,28 +265,28 @@ TEST_F(NotificationsEndToEndTest, ALongMessageRaisesItsPanelAndDetailsReplaceDet
     shoot("notification-details-collapsed-1280x800.png", {1280, 800});
 
     // Page Up raises the panel over the dimmed map, at most 0.6 of the screen's height.
-    QTest::keyClick(window.get(), Qt::Key_PageUp);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown->grayView->isVisible(); }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->isMoving(); }, 10000));
-    EXPECT_TRUE(shown->isDescriptionOnTop());
-    EXPECT_GT(shown->descriptionView->height(), NotificationDetailsViewController::collapsedHeight);
-    EXPECT_LE(shown->descriptionView->height(), static_cast<int>(0.6 * shown->view()->height()) + 1);
+    press(Qt::Key_PageUp);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown()->grayView->isVisible(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown()->isMoving(); }, 10000));
+    EXPECT_TRUE(shown()->isDescriptionOnTop());
+    EXPECT_GT(shown()->descriptionView->height(), NotificationDetailsViewController::collapsedHeight);
+    EXPECT_LE(shown()->descriptionView->height(), static_cast<int>(0.6 * shown()->view()->height()) + 1);
     shoot("notification-details-expanded-1280x800.png", {1280, 800});
     // A click on the dimmed map lowers it again.
-    QTest::mouseClick(shown->grayView, Qt::LeftButton, {}, QPoint(shown->grayView->width() / 2, 20));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->isMoving(); }, 10000));
-    EXPECT_FALSE(shown->isDescriptionOnTop());
-    EXPECT_FALSE(shown->grayView->isVisible());
-    EXPECT_EQ(shown->descriptionView->height(), NotificationDetailsViewController::collapsedHeight);
+    ASSERT_TRUE(click(shown()->grayView, Qt::LeftButton, {}, QPoint(shown()->grayView->width() / 2, 20)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown()->isMoving(); }, 10000));
+    EXPECT_FALSE(shown()->isDescriptionOnTop());
+    EXPECT_FALSE(shown()->grayView->isVisible());
+    EXPECT_EQ(shown()->descriptionView->height(), NotificationDetailsViewController::collapsedHeight);
 
     // Another message's details take the place of these, not a second screen on the stack.
     const auto depth = controller->navigation()->viewControllers().size();
-    controller->notifications().openDetails(row(*screen, 1).notification);
+    controller->notifications().openDetails(row(*tab(), 1).notification);
     settle();
     EXPECT_EQ(controller->navigation()->viewControllers().size(), depth);
     ASSERT_TRUE(details());
-    EXPECT_NE(details(), shown);
-    EXPECT_EQ(details()->messageLabel->toPlainText().toStdString(), row(*screen, 1).text);
+    EXPECT_NE(details(), first.lock());
+    EXPECT_EQ(details()->messageLabel->toPlainText().toStdString(), row(*tab(), 1).text);
 }
 
 TEST_F(NotificationsEndToEndTest, AnAccountWithoutMessagesShowsTheEmptyState)
@@ -304,14 +294,13 @@ TEST_F(NotificationsEndToEndTest, AnAccountWithoutMessagesShowsTheEmptyState)
     // Every message load fails: nothing is stored, and the tab says so.
     ASSERT_TRUE(control("/sim/fault", R"({"op": "messages/load_last", "kind": "error", "count": -1})"));
     signIn();
-    auto screen = openTab();
-    if (!screen)
+    if (!openTab())
         GTEST_SKIP() << "this configuration has no notifications tab";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->noMessagesLabel->isVisible(); }, 20000));
-    EXPECT_EQ(screen->noMessagesLabel->text().toStdString(), "No notifications");
-    EXPECT_FALSE(screen->tableView->isVisible());
-    EXPECT_FALSE(screen->collectionView->isVisible());
-    EXPECT_FALSE(screen->loadingView->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab()->noMessagesLabel->isVisible(); }, 20000));
+    EXPECT_EQ(tab()->noMessagesLabel->text().toStdString(), "No notifications");
+    EXPECT_FALSE(tab()->tableView->isVisible());
+    EXPECT_FALSE(tab()->collectionView->isVisible());
+    EXPECT_FALSE(tab()->loadingView->isVisible());
     activate();
     shoot("notifications-empty-1280x800.png", {1280, 800});
 }

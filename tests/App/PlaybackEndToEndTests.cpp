@@ -30,52 +30,42 @@ protected:
 
     std::shared_ptr<VideoUnitsListViewController> tab() const
     {
-        const int index = tabIndex(TabContentType::video);
-        return index < 0 ? nullptr
-                         : std::dynamic_pointer_cast<VideoUnitsListViewController>(
-                               mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
+        return tabAs<VideoUnitsListViewController>(TabContentType::video);
+    }
+    std::shared_ptr<PlaybackRequestViewController> request() const { return topAs<PlaybackRequestViewController>(); }
+    std::shared_ptr<FullScreenPlaybackViewController> player() const
+    {
+        return request() ? request()->playbackScreen() : nullptr;
     }
     // The video tab, the unit "Truck 001" (four cameras), its recorded video.
-    std::shared_ptr<PlaybackRequestViewController> openRequest()
+    bool openRequest()
     {
-        const int index = tabIndex(TabContentType::video);
-        EXPECT_GE(index, 0) << "no video tab";
-        if (index < 0)
-            return nullptr;
-        QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
+        if (!openTab(TabContentType::video))
+            return false;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return tab() && tab()->isViewLoaded() && tab()->view()->isVisible() && tab()->rows().size() == 6; },
             longWait));
-        auto* table = tab()->tableView.data();
         int row = -1;
         for (std::size_t i = 0; i < tab()->rows().size(); ++i)
             if (tab()->rows()[i].name == "Truck 001")
                 row = static_cast<int>(i);
         EXPECT_GE(row, 0);
-        auto* cell = table->cellForRow({0, row});
-        EXPECT_TRUE(cell);
-        if (!cell)
-            return nullptr;
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell->geometry().center());
-        std::shared_ptr<MainVideoScreenViewController> unit;
+        if (row < 0 || !clickRow(*tab()->tableView, {0, row}))
+            return false;
+        const auto unit = [&] { return topAs<MainVideoScreenViewController>(); };
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                unit = std::dynamic_pointer_cast<MainVideoScreenViewController>(top());
-                return unit && unit->view()->isVisible() && !controller->navigation()->isTransitioning();
-            },
+            [&] { return unit() && unit()->view()->isVisible() && !controller->navigation()->isTransitioning(); },
             5000));
         // The playback segment opens the recorded video.
-        if (!unit || unit->segments().size() < 2 || unit->segments()[1] != VideoScreenSegment::playback)
-            return nullptr;
-        QTest::mouseClick(unit->segmentedControl->buttons()[1], Qt::LeftButton);
-        std::shared_ptr<PlaybackRequestViewController> request;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                request = std::dynamic_pointer_cast<PlaybackRequestViewController>(top());
-                return request && request->view()->isVisible() && !controller->navigation()->isTransitioning();
-            },
-            5000));
-        return request;
+        if (!unit() || unit()->segments().size() < 2 || unit()->segments()[1] != VideoScreenSegment::playback)
+            return false;
+        if (!click(unit()->segmentedControl->buttons()[1]))
+            return false;
+        const bool shown = QTest::qWaitFor(
+            [&] { return request() && request()->view()->isVisible() && !controller->navigation()->isTransitioning(); },
+            5000);
+        EXPECT_TRUE(shown) << "the playback request did not open";
+        return shown;
     }
     bool mediaReady()
     {
@@ -90,130 +80,122 @@ protected:
     }
     // Drags the timeline's thumb from where it is to the position (the moves in fractions of a
     // point: a day's timeline holds a minute's gap in about one).
-    static void dragTimeline(PlaybackTimelineView& timeline, double to)
+    static bool dragTimeline(PlaybackTimelineView& timeline, double to)
     {
         const QPointF from(timeline.xOfValue(timeline.value()), timeline.stripRect().center().y());
         const QPointF target(timeline.xOfValue(to), from.y());
-        QTest::mousePress(&timeline, Qt::LeftButton, {}, from.toPoint());
-        for (const QPointF& point : {QPointF(from.x() + (target.x() > from.x() ? 10 : -10), from.y()), target}) {
-            QMouseEvent move(QEvent::MouseMove, point, timeline.mapToGlobal(point), Qt::NoButton, Qt::LeftButton,
-                             Qt::NoModifier);
-            QApplication::sendEvent(&timeline, &move);
-        }
-        QTest::mouseRelease(&timeline, Qt::LeftButton, {}, target.toPoint());
+        return drag(&timeline, {from, QPointF(from.x() + (target.x() > from.x() ? 10 : -10), from.y()), target});
     }
 };
 
 TEST_F(PlaybackEndToEndTest, TodaysRecordingPlaysJumpsOverAGapAndATrimmedClipIsSaved)
 {
     signIn();
-    auto request = openRequest();
-    ASSERT_TRUE(request);
-    EXPECT_EQ(request->cameraButton->text(), "Front");
+    ASSERT_TRUE(openRequest());
+    EXPECT_EQ(request()->cameraButton->text(), "Front");
     shoot("playback-request.png", {1280, 800});
 
-    QTest::mouseClick(request->requestButton, Qt::LeftButton);
-    EXPECT_TRUE(request->loadingView->isVisible());
+    ASSERT_TRUE(click(request()->requestButton));
+    EXPECT_TRUE(request()->loadingView->isVisible());
     // The device answers a few seconds later, through the poll.
-    std::shared_ptr<FullScreenPlaybackViewController> player;
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return (player = request->playbackScreen()) && player->view()->isVisible(); }, longWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player() && player()->view()->isVisible(); }, longWait));
     const auto opened = std::chrono::steady_clock::now();
-    auto* timeline = player->timeline();
+    auto* timeline = player()->timeline();
     ASSERT_GE(timeline->stretches().size(), 2u);
-    EXPECT_EQ(player->titleLabel()->text().left(6), "Front,");
+    EXPECT_EQ(player()->titleLabel()->text().left(6), "Front,");
     ASSERT_TRUE(QTest::qWaitFor([&] { return mediaReady(); }, longWait)) << "the cameras' pictures are made";
 
     // Play from the last full stretch, so a gap follows it.
     const auto& stretches = timeline->stretches();
     const auto gapAfter = stretches.size() - 2;
-    player->model()->movePosition(stretches[gapAfter].start);
-    timeline->setValue(player->model()->position());
-    timeline->setFocus();
-    QTest::keyClick(timeline, Qt::Key_Space);
+    ASSERT_TRUE(dragTimeline(*timeline, stretches[gapAfter].start));
+    ASSERT_TRUE(tabTo(timeline));
+    if (player()->model()->state() != PlaybackState::play)
+        press(Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return player->model()->state() == PlaybackState::play && player->framesShown() > 3; }, longWait))
-        << static_cast<int>(player->model()->state());
+        [&] { return player()->model()->state() == PlaybackState::play && player()->framesShown() > 3; }, longWait))
+        << static_cast<int>(player()->model()->state());
     shoot("playback-playing.png", {1280, 800});
 
     // The unit's messages came: the map opened by itself, with the unit where it was at the
     // played moment and that place's address.
-    ASSERT_TRUE(player->mapArea());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->mapArea()->isMapShown(); }, longWait));
+    ASSERT_TRUE(player()->mapArea());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player()->mapArea()->isMapShown(); }, longWait));
     const auto followsThePlayedMoment = [&] {
-        const Unit& unit = player->mapFollower()->unit();
-        auto presenter = std::dynamic_pointer_cast<MapsPresenter>(player->mapArea()->map()->module());
+        const Unit& unit = player()->mapFollower()->unit();
+        auto presenter = std::dynamic_pointer_cast<MapsPresenter>(player()->mapArea()->map()->module());
         if (!unit.position || !unit.position->time || !presenter || presenter->viewModels().empty())
             return false;
-        return std::abs(*unit.position->time - player->model()->playedTime()) < 1 &&
+        return std::abs(*unit.position->time - player()->model()->playedTime()) < 1 &&
                presenter->viewModels()[0].latitude == unit.position->latitude && unit.lastAddress &&
                !unit.lastAddress->empty();
     };
     ASSERT_TRUE(QTest::qWaitFor(followsThePlayedMoment, longWait));
     const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
-    EXPECT_LE(player->mapFollower()->addressAsks(), 1 + static_cast<int>(seconds)) << "at most an address a second";
+    EXPECT_LE(player()->mapFollower()->addressAsks(), 1 + static_cast<int>(seconds)) << "at most an address a second";
     shoot("playback-map.png", {1280, 800});
     // The map button hides it; M shows it again, still following.
-    ASSERT_TRUE(player->mapButton);
-    QTest::mouseClick(player->mapButton, Qt::LeftButton);
-    EXPECT_FALSE(player->mapArea()->isMapShown());
-    EXPECT_EQ(player->mapButton->accessibleName(), "Show map");
-    QTest::keyClick(timeline, Qt::Key_M);
-    ASSERT_TRUE(player->mapArea()->isMapShown());
+    ASSERT_TRUE(player()->mapButton);
+    ASSERT_TRUE(click(player()->mapButton));
+    EXPECT_FALSE(player()->mapArea()->isMapShown());
+    EXPECT_EQ(player()->mapButton->accessibleName(), "Show map");
+    ASSERT_TRUE(tabTo(timeline));
+    press(Qt::Key_M);
+    ASSERT_TRUE(player()->mapArea()->isMapShown());
     ASSERT_TRUE(QTest::qWaitFor(followsThePlayedMoment, longWait));
-    timeline->setFocus();
 
     // A drag into the gap plays from the next stretch's start.
     const double gap = (stretches[gapAfter].end + stretches[gapAfter + 1].start) / 2;
-    dragTimeline(*timeline, gap);
-    EXPECT_EQ(player->model()->position(), stretches[gapAfter + 1].start);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->model()->state() == PlaybackState::play; }, longWait));
+    ASSERT_TRUE(dragTimeline(*timeline, gap));
+    EXPECT_EQ(player()->model()->position(), stretches[gapAfter + 1].start);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player()->model()->state() == PlaybackState::play; }, longWait));
 
     // Trim mode by key; the clip is a minute round the position.
-    QTest::keyClick(timeline, Qt::Key_T);
+    ASSERT_TRUE(tabTo(timeline));
+    press(Qt::Key_T);
     ASSERT_TRUE(timeline->isTrimMode());
     // Space pauses what still plays (the simulated recording is short and may have ended).
-    if (player->model()->state() == PlaybackState::play)
-        QTest::keyClick(timeline, Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return player->model()->state() != PlaybackState::play; }, 5000));
+    if (player()->model()->state() == PlaybackState::play)
+        press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return player()->model()->state() != PlaybackState::play; }, 5000));
     // Inside the last whole recording: the newest one runs only up to the time asked, so a
     // position in it may leave the clip no room after it.
-    player->model()->movePosition(stretches[gapAfter].start + 40);
-    timeline->setValue(player->model()->position());
+    ASSERT_TRUE(dragTimeline(*timeline, stretches[gapAfter].start + 40));
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return timeline->isSavingAvailable() && player->saveButton->isEnabled(); }, 5000));
+        QTest::qWaitFor([&] { return timeline->isSavingAvailable() && player()->saveButton->isEnabled(); }, 5000));
     // The end handle dragged left shortens the clip; its label shows only during the drag.
     const QPoint handle(int(timeline->endHandleCenter()), int(timeline->stripRect().center().y()));
     const QPoint shorter = handle - QPoint(int(timeline->stripRect().width() / 6), 0);
-    QTest::mousePress(timeline, Qt::LeftButton, {}, handle);
-    QMouseEvent move(QEvent::MouseMove, QPointF(shorter), timeline->mapToGlobal(QPointF(shorter)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(timeline, &move);
+    ASSERT_TRUE(pressAt(timeline, handle));
+    moveTo(timeline, shorter);
     EXPECT_TRUE(timeline->isHandleLabelShown());
     shoot("playback-trim.png", {1280, 800});
-    QTest::mouseRelease(timeline, Qt::LeftButton, {}, shorter);
+    releaseAt(timeline, shorter);
     EXPECT_FALSE(timeline->isHandleLabelShown());
     const auto clip = timeline->trimRange().clip();
     EXPECT_LT(clip.endTime - clip.startTime, 60);
     EXPECT_GT(clip.endTime - clip.startTime, 30);
 
-    QTest::mouseClick(player->saveButton, Qt::LeftButton);
-    std::shared_ptr<ClipSaveViewController> save;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (save = player->clipSaveScreen()) && save->view()->isVisible(); }, 5000));
-    ASSERT_EQ(save->tagList->count(), 22);
-    auto* alarm = save->tagList->item(3);
-    QTest::mouseClick(save->tagList->viewport(), Qt::LeftButton, {}, save->tagList->visualItemRect(alarm).center());
-    EXPECT_EQ(save->model()->selectedIndex(), std::optional<std::size_t>(3));
-    saveScreenshot(*save->view()->window(),
+    ASSERT_TRUE(click(player()->saveButton));
+    const auto save = [&] { return player()->clipSaveScreen(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return save() && save()->view()->isVisible(); }, 5000));
+    ASSERT_EQ(save()->tagList->count(), 22);
+    auto* alarm = save()->tagList->item(3);
+    ASSERT_TRUE(
+        click(save()->tagList->viewport(), Qt::LeftButton, {}, save()->tagList->visualItemRect(alarm).center()));
+    EXPECT_EQ(save()->model()->selectedIndex(), std::optional<std::size_t>(3));
+    saveScreenshot(*save()->view()->window(),
                    QString::fromStdString((screenshotFolder() / "playback-save.png").string()));
-    QTest::mouseClick(save->saveButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !player->clipSaveScreen(); }, longWait));
-    EXPECT_EQ(save->model()->state(), ClipSaveState::success);
+    // The save's outcome, read once its screen has closed.
+    const std::shared_ptr<ClipSaveModel> saving = save()->model();
+    ASSERT_TRUE(click(save()->saveButton));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player()->clipSaveScreen(); }, longWait));
+    EXPECT_EQ(saving->state(), ClipSaveState::success);
     shoot("playback-saved.png", {1280, 800});
 
     // The new file is in the service's list, with its tag and length.
     std::atomic<bool> found{false}, answered{false};
-    services->videoClient()->files(player->model()->unitId(), clip.startTime - 60, clip.endTime + 60,
+    services->videoClient()->files(player()->model()->unitId(), clip.startTime - 60, clip.endTime + 60,
                                    [&](const Result<std::vector<VideoFile>, VideoServiceError>& files) {
                                        if (files.isSuccess())
                                            for (const auto& file : files.value())
@@ -230,28 +212,27 @@ TEST_F(PlaybackEndToEndTest, TodaysRecordingPlaysJumpsOverAGapAndATrimmedClipIsS
     // The dialog gave the window back; Escape goes to the player where the focus is.
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get(), 5000));
-    timeline->setFocus();
-    QTest::keyClick(timeline, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !request->playbackScreen(); }, 5000));
-    EXPECT_EQ(player->player()->playbackState(), QMediaPlayer::StoppedState);
+    const QPointer<QMediaPlayer> media = player()->player();
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !player(); }, 5000));
+    EXPECT_TRUE(!media || media->playbackState() == QMediaPlayer::StoppedState);
 }
 
 TEST_F(PlaybackEndToEndTest, AnUnreadableReportShowsAnErrorAndTheButtonAsksAgain)
 {
     ASSERT_TRUE(control("/sim/video-timeline", R"({"reports":"unreadable","delay":1})"));
     signIn();
-    auto request = openRequest();
-    ASSERT_TRUE(request);
-    QTest::mouseClick(request->requestButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return request->model()->state() == PlaybackRequestState::error; }, longWait));
-    EXPECT_FALSE(request->loadingView->isVisible());
-    EXPECT_FALSE(request->noDataLabel->isVisible());
-    EXPECT_FALSE(request->playbackScreen());
+    ASSERT_TRUE(openRequest());
+    ASSERT_TRUE(click(request()->requestButton));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return request()->model()->state() == PlaybackRequestState::error; }, longWait));
+    EXPECT_FALSE(request()->loadingView->isVisible());
+    EXPECT_FALSE(request()->noDataLabel->isVisible());
+    EXPECT_FALSE(request()->playbackScreen());
     shoot("playback-error.png", {1280, 800});
 
     ASSERT_TRUE(control("/sim/video-timeline", R"({"reports":"recorded","delay":1})"));
-    QTest::mouseClick(request->requestButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return request->playbackScreen() != nullptr; }, longWait));
+    ASSERT_TRUE(click(request()->requestButton));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return request()->playbackScreen() != nullptr; }, longWait));
 }
 
 } // namespace

@@ -20,69 +20,62 @@ namespace {
 
 class ReportsEndToEndTest : public UserStepsTest {
 protected:
-    std::shared_ptr<ReportsViewController> openReportsTab()
+    std::shared_ptr<ReportsViewController> reports() const
     {
-        const int index = tabIndex(TabContentType::reports);
-        EXPECT_GE(index, 0) << "no reports tab";
-        if (index < 0)
-            return nullptr;
-        QTest::mouseClick(mainTabs()->tabBar()->buttons()[index], Qt::LeftButton);
-        auto screen = std::dynamic_pointer_cast<ReportsViewController>(mainTabs()->selectedViewController());
-        EXPECT_TRUE(screen) << "the reports tab shows no report screen";
-        settle();
-        return screen;
+        return tabAs<ReportsViewController>(TabContentType::reports);
     }
-    template <class Screen>
-    std::shared_ptr<Screen> waitForTop(const char* what)
+    std::shared_ptr<ReportChoiceViewController> choice() const { return topAs<ReportChoiceViewController>(); }
+    bool openReportsTab()
     {
-        std::shared_ptr<Screen> screen;
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return (screen = std::dynamic_pointer_cast<Screen>(top())) != nullptr; }, 10000))
-            << what << " did not open";
+        const bool shown = openTab(TabContentType::reports) && reports();
+        EXPECT_TRUE(shown) << "no reports tab with its report screen";
         settle();
-        return screen;
+        return shown;
     }
-    // A row of the parameter table by the arrows and Return, from the first row.
-    void chooseParameter(ReportsViewController& screen, int section, int row)
+    bool waitForChoice(const char* what)
     {
-        auto* table = screen.tableView.data();
+        const bool shown = QTest::qWaitFor([&] { return choice() != nullptr; }, 10000);
+        EXPECT_TRUE(shown) << what << " did not open";
+        settle();
+        return shown;
+    }
+    // A row of the parameter table by Tab, the arrows and Return.
+    void chooseParameter(int section, int row)
+    {
+        auto* table = reports()->tableView.data();
         ASSERT_TRUE(table);
-        table->setFocus();
-        table->setCurrentRow({section, row});
-        ASSERT_EQ(table->currentRow()->section, section);
-        QTest::keyClick(table, Qt::Key_Return);
+        ASSERT_TRUE(keyToRow(*table, {section, row}));
+        press(Qt::Key_Return);
     }
     // In a choice: the search typed, Return to the list, Return on the row with that name.
-    void chooseByKeys(ReportChoiceViewController& choice, const QString& search, const std::string& name)
+    void chooseByKeys(const QString& search, const std::string& name)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !choice.rows().empty(); }, 20000)) << "the choice stayed empty";
-        auto* field = choice.searchBar->textField();
-        field->setFocus();
-        QTest::keyClicks(field, search);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return choice() && !choice()->rows().empty(); }, 20000))
+            << "the choice stayed empty";
+        ASSERT_TRUE(typeInto(choice()->searchBar->textField(), search, false));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                for (const auto& row : choice.rows())
+                for (const auto& row : choice()->rows())
                     if (row.name == name)
                         return true;
                 return false;
             },
             10000))
             << name << " is not offered";
-        QTest::keyClick(field, Qt::Key_Return);
-        auto* table = choice.tableView.data();
-        ASSERT_TRUE(table->hasFocus());
+        press(Qt::Key_Return);
+        ASSERT_TRUE(choice()->tableView->hasFocus());
         int at = 0;
-        while (choice.rows()[static_cast<std::size_t>(at)].name != name)
+        while (choice()->rows()[static_cast<std::size_t>(at)].name != name)
             ++at;
         for (int i = 0; i < at; ++i)
-            QTest::keyClick(table, Qt::Key_Down);
-        QTest::keyClick(table, Qt::Key_Return);
+            press(Qt::Key_Down);
+        press(Qt::Key_Return);
     }
     // The template "Trips" (from its menu) and the first unit offered, chosen by keys; the
     // unit's name.
-    std::string chooseTripsAndAUnit(ReportsViewController& screen, bool shoot)
+    std::string chooseTripsAndAUnit(bool shoot)
     {
-        chooseParameter(screen, 0, 0);
+        chooseParameter(0, 0);
         const QPointer<ChoiceMenu> templates = shownChoiceMenu();
         EXPECT_TRUE(templates) << "the template menu did not open";
         if (!templates)
@@ -92,39 +85,38 @@ protected:
         if (!chooseInMenu(templates, QStringLiteral("Trips"), false))
             return {};
         settle();
-        EXPECT_EQ(screen.rows().templateRow.subtitle, "Trips");
-        chooseParameter(screen, 0, 1);
-        auto objects = waitForTop<ReportChoiceViewController>("the object choice");
-        if (!objects)
+        EXPECT_EQ(reports()->rows().templateRow.subtitle, "Trips");
+        chooseParameter(0, 1);
+        if (!waitForChoice("the object choice"))
             return {};
-        EXPECT_TRUE(QTest::qWaitFor([&] { return objects->rows().size() >= 10; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return choice()->rows().size() >= 10; }, 20000));
         if (shoot)
             this->shoot("reports-objects.png", {1100, 700});
         // The search field is a translucent white one: it shows only on the theme's strip.
-        const QImage drawn = objects->view()->grab().toImage();
-        const QRect field = objects->searchBar->geometry();
-        EXPECT_EQ(drawn.pixelColor(field.left() - 4, field.center().y()).rgb(), baseColor(*objects->view()).rgb())
+        const QImage drawn = choice()->view()->grab().toImage();
+        const QRect field = choice()->searchBar->geometry();
+        EXPECT_EQ(drawn.pixelColor(field.left() - 4, field.center().y()).rgb(), baseColor(*choice()->view()).rgb())
             << "the search field sits on a white screen";
-        const std::string unit = objects->rows().front().name;
-        chooseByKeys(*objects, QString(), unit);
+        const std::string unit = choice()->rows().front().name;
+        chooseByKeys(QString(), unit);
         settle();
-        EXPECT_EQ(screen.rows().objectRow.subtitle, unit);
+        EXPECT_EQ(reports()->rows().objectRow.subtitle, unit);
         return unit;
     }
     // Presses the execute button from the keyboard.
-    void execute(ReportsViewController& screen)
+    void execute()
     {
-        auto* button = screen.executeButton();
+        auto* button = reports()->executeButton();
         ASSERT_TRUE(button->isEnabled());
-        button->setFocus();
-        QTest::keyClick(button, Qt::Key_Space);
+        ASSERT_TRUE(tabTo(button));
+        press(Qt::Key_Space);
     }
-    QString bannerOf(const std::shared_ptr<ViewController>& screen)
+    QString banner()
     {
         QString shown;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                for (auto* banner : screen->view()->findChildren<ResultView*>())
+                for (auto* banner : reports()->view()->findChildren<ResultView*>())
                     if (banner->isVisible())
                         shown = banner->titleLabel->text();
                 return !shown.isEmpty();
@@ -134,14 +126,14 @@ protected:
         return shown;
     }
     // Until no banner shows and the run button takes a run again.
-    bool readyAgain(ReportsViewController& screen)
+    bool readyAgain()
     {
         return QTest::qWaitFor(
             [&] {
-                for (auto* banner : screen.view()->findChildren<ResultView*>())
+                for (auto* banner : reports()->view()->findChildren<ResultView*>())
                     if (banner->isVisible())
                         return false;
-                return !services->isReportRunning() && screen.executeButton()->isEnabled();
+                return !services->isReportRunning() && reports()->executeButton()->isEnabled();
             },
             longWait);
     }
@@ -150,46 +142,41 @@ protected:
 TEST_F(ReportsEndToEndTest, ATripsReportChosenByKeysIsBuiltReadAndSaved)
 {
     signIn();
-    auto screen = openReportsTab();
-    ASSERT_TRUE(screen);
+    ASSERT_TRUE(openReportsTab());
     shoot("reports-tab.png", {1100, 700});
-    const std::string unit = chooseTripsAndAUnit(*screen, true);
+    const std::string unit = chooseTripsAndAUnit(true);
     ASSERT_FALSE(unit.empty());
 
     // The orientation menu: landscape.
-    chooseParameter(*screen, 2, 0);
+    chooseParameter(2, 0);
     ChoiceMenu* menu = shownChoiceMenu();
     ASSERT_TRUE(menu) << "no menu opened";
-    QAction* landscape = menu->rowActions()[1];
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(landscape).center());
+    ASSERT_TRUE(chooseMenuItem(textOf("LANDSCAPE_ORIENTATION")));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return screen->rows().orientationRow.subtitle == services->texts().text("LANDSCAPE_ORIENTATION"); },
+        [&] { return reports()->rows().orientationRow.subtitle == services->texts().text("LANDSCAPE_ORIENTATION"); },
         5000));
     shoot("reports-ready.png", {1100, 700});
 
-    execute(*screen);
-    std::shared_ptr<ReportDisplayViewController> display;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return (display = std::dynamic_pointer_cast<ReportDisplayViewController>(
-                        top()->presentedViewController())) != nullptr;
-        },
-        60000))
-        << "the report did not open";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return display->document()->status() == QPdfDocument::Status::Ready; }, 10000));
-    EXPECT_EQ(display->document()->pageCount(), 1);
-    const QString text = display->document()->getAllText(0).text();
+    execute();
+    const auto display = [&] {
+        return std::dynamic_pointer_cast<ReportDisplayViewController>(top()->presentedViewController());
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return display() != nullptr; }, 60000)) << "the report did not open";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return display()->document()->status() == QPdfDocument::Status::Ready; }, 10000));
+    EXPECT_EQ(display()->document()->pageCount(), 1);
+    const QString text = display()->document()->getAllText(0).text();
     EXPECT_TRUE(text.contains(QStringLiteral("Report: Trips"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromStdString("Object: " + unit))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Orientation: landscap"))) << text.toStdString();
-    EXPECT_FALSE(screen->executeButton()->property("tag").toInt()) << "the screen stays in its first state";
+    EXPECT_FALSE(reports()->executeButton()->property("tag").toInt()) << "the screen stays in its first state";
     // The one report file, under the app's data folder, named after unit, template and day.
     const auto file = services->reportFiles()->lastFile();
     ASSERT_TRUE(file);
-    EXPECT_EQ(display->file(), *file);
+    EXPECT_EQ(display()->file(), *file);
     EXPECT_EQ(file->filename().string().rfind(unit + "_Trips_", 0), 0u) << file->filename();
     EXPECT_EQ(file->parent_path().parent_path(), services->options().paths.documents);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return display->view()->pos().y() == 0; }, 5000)) << "the display did not arrive";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return display()->view()->pos().y() == 0; }, 5000))
+        << "the display did not arrive";
     shoot("reports-pdf.png", {1100, 800});
 
     // "Save a copy…" from the keyboard, where the prompt says.
@@ -198,8 +185,8 @@ TEST_F(ReportsEndToEndTest, ATripsReportChosenByKeysIsBuiltReadAndSaved)
         EXPECT_EQ(suggested.filename(), file->filename());
         return std::optional(copy);
     };
-    display->saveButton()->setFocus();
-    QTest::keyClick(display->saveButton(), Qt::Key_Space);
+    ASSERT_TRUE(tabTo(display()->saveButton()));
+    press(Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(copy); }, 5000));
     std::ifstream saved(copy, std::ios::binary);
     std::string head(5, '\0');
@@ -208,22 +195,21 @@ TEST_F(ReportsEndToEndTest, ATripsReportChosenByKeysIsBuiltReadAndSaved)
 
     // Escape closes the display and leaves the screen as it was.
     activate();
-    display->pdfView()->setFocus();
-    QTest::keyClick(display->pdfView(), Qt::Key_Escape);
+    ASSERT_TRUE(click(display()->pdfView()));
+    press(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !top()->presentedViewController(); }, 5000));
-    EXPECT_EQ(screen->rows().objectRow.subtitle, unit);
-    EXPECT_FALSE(screen->isErrorState());
+    EXPECT_EQ(reports()->rows().objectRow.subtitle, unit);
+    EXPECT_FALSE(reports()->isErrorState());
 }
 
 TEST_F(ReportsEndToEndTest, ThePeriodPresetsHangUnderTheMoreAreaAndSetThePeriod)
 {
     signIn();
-    auto screen = openReportsTab();
-    ASSERT_TRUE(screen);
-    auto* period = dynamic_cast<DateTableViewCell*>(screen->tableView->cellForRow({1, 0}));
+    ASSERT_TRUE(openReportsTab());
+    auto* period = dynamic_cast<DateTableViewCell*>(reports()->tableView->cellForRow({1, 0}));
     ASSERT_TRUE(period && period->moreImageContentView);
-    const auto today = screen->rows().period;
-    QTest::mouseClick(period->moreImageContentView, Qt::LeftButton);
+    const auto today = reports()->rows().period;
+    ASSERT_TRUE(click(period->moreImageContentView));
     ChoiceMenu* menu = shownChoiceMenu();
     ASSERT_TRUE(menu) << "no menu opened";
     // Right under the more area at the row's right end, not at the row's left.
@@ -231,10 +217,10 @@ TEST_F(ReportsEndToEndTest, ThePeriodPresetsHangUnderTheMoreAreaAndSetThePeriod)
     EXPECT_EQ(menu->geometry().top(), more.bottom() + 1);
     EXPECT_EQ(menu->geometry().right(), more.right());
     // "Yesterday": the day before, from its first to its last minute.
-    QAction* yesterday = menu->rowActions()[1];
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(yesterday).center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->rows().period.startDate != today.startDate; }, 5000));
-    const auto chosen = screen->rows().period;
+    ASSERT_EQ(menuItems().at(1), textOf("YESTERDAY"));
+    ASSERT_TRUE(chooseMenuItem(textOf("YESTERDAY")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports()->rows().period.startDate != today.startDate; }, 5000));
+    const auto chosen = reports()->rows().period;
     EXPECT_EQ(chosen.startDate, chosen.endDate);
     EXPECT_EQ(chosen.startTime, today.startTime);
     EXPECT_EQ(chosen.endTime, today.endTime);
@@ -243,39 +229,46 @@ TEST_F(ReportsEndToEndTest, ThePeriodPresetsHangUnderTheMoreAreaAndSetThePeriod)
 TEST_F(ReportsEndToEndTest, AFailingRunAnOddExportAndASlowRunSayWhatHappens)
 {
     signIn();
-    auto screen = openReportsTab();
-    ASSERT_TRUE(screen);
-    ASSERT_FALSE(chooseTripsAndAUnit(*screen, false).empty());
+    ASSERT_TRUE(openReportsTab());
+    ASSERT_FALSE(chooseTripsAndAUnit(false).empty());
 
     // A server error of the run: the banner says so, the choices stay.
     ASSERT_TRUE(simControl("POST", "/sim/fault",
                            Json{{"op", "report/exec_report"}, {"kind", "error"}, {"code", 7}, {"count", 1}}));
-    execute(*screen);
-    EXPECT_EQ(bannerOf(screen).toStdString(),
+    execute();
+    EXPECT_EQ(banner().toStdString(),
               tolvarJsonError::localizedDescription(TolvarJsonError::accessDenied, services->texts()));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !services->reportFiles()->lastFile() && screen->executeButton()->isEnabled(); }, 10000));
+        [&] { return !services->reportFiles()->lastFile() && reports()->executeButton()->isEnabled(); }, 10000));
     shoot("reports-error.png", {1100, 700});
 
     // An export that is no PDF (a proxy's page): nothing is saved, and the run can go again.
     ASSERT_TRUE(
         simControl("POST", "/sim/fault", Json{{"op", "report/export_result"}, {"kind", "garbage"}, {"count", 1}}));
-    ASSERT_TRUE(readyAgain(*screen)) << "the first banner leaves";
-    execute(*screen);
-    EXPECT_FALSE(bannerOf(screen).isEmpty());
-    ASSERT_TRUE(readyAgain(*screen)) << "the second banner leaves";
+    ASSERT_TRUE(readyAgain()) << "the first banner leaves";
+    execute();
+    EXPECT_FALSE(banner().isEmpty());
+    ASSERT_TRUE(readyAgain()) << "the second banner leaves";
     EXPECT_FALSE(services->reportFiles()->lastFile());
     EXPECT_FALSE(top()->presentedViewController());
 
     // A slow run shows the veil and still ends in the report.
     ASSERT_TRUE(simControl("POST", "/sim/fault",
                            Json{{"op", "report/exec_report"}, {"kind", "slow"}, {"delayMs", 1500}, {"count", 1}}));
-    execute(*screen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->loadingView && screen->loadingView->isVisible(); }, 5000));
+    execute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reports()->loadingView && reports()->loadingView->isVisible(); }, 5000));
     EXPECT_TRUE(services->isReportRunning());
     ASSERT_TRUE(QTest::qWaitFor([&] { return top()->presentedViewController() != nullptr; }, 60000));
     EXPECT_FALSE(services->isReportRunning());
-    top()->presentedViewController()->cancelFromKeyboard();
+    // The report takes the keyboard as it comes in, not once it has slid in: keys meanwhile
+    // would go to the run button under it.
+    const auto inReport = [&] {
+        auto shown = top()->presentedViewController();
+        return shown && shown->view()->isAncestorOf(focused());
+    };
+    EXPECT_TRUE(inReport()) << "the keyboard is on " << (focused() ? accessibleName(*focused()).toStdString() : "");
+    activate();
+    press(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !top()->presentedViewController(); }, 5000));
 }
 
@@ -283,61 +276,53 @@ TEST_F(ReportsEndToEndTest, AnAccountWithoutTemplatesOffersNone)
 {
     ASSERT_TRUE(simControl("POST", "/sim/report-templates", Json{{"enabled", false}}));
     signIn();
-    auto screen = openReportsTab();
-    ASSERT_TRUE(screen);
-    EXPECT_FALSE(screen->executeButton()->isEnabled());
-    chooseParameter(*screen, 0, 0);
-    auto templates = waitForTop<ReportChoiceViewController>("the template choice");
-    ASSERT_TRUE(templates);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return templates->emptyLabel()->isVisible(); }, 10000));
-    EXPECT_EQ(templates->emptyLabel()->text().toStdString(), services->texts().text("NO_TEMPLATES"));
+    ASSERT_TRUE(openReportsTab());
+    EXPECT_FALSE(reports()->executeButton()->isEnabled());
+    chooseParameter(0, 0);
+    ASSERT_TRUE(waitForChoice("the template choice"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return choice()->emptyLabel()->isVisible(); }, 10000));
+    EXPECT_EQ(choice()->emptyLabel()->text().toStdString(), services->texts().text("NO_TEMPLATES"));
     shoot("reports-no-templates.png", {1100, 700});
-    QTest::keyClick(templates->view(), Qt::Key_Escape);
+    press(Qt::Key_Escape);
     settle();
-    EXPECT_EQ(screen->rows().templateRow.subtitle, services->texts().text("NOT_SELECTED"));
+    EXPECT_EQ(reports()->rows().templateRow.subtitle, services->texts().text("NOT_SELECTED"));
 }
 
 TEST_F(ReportsEndToEndTest, AUnitsSheetOpensTheReportsTabWithTheUnitChosen)
 {
     signIn();
-    auto screen = openReportsTab();
-    ASSERT_TRUE(screen);
+    ASSERT_TRUE(openReportsTab());
     std::optional<Unit> unit;
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return (unit = services->dataStorage()->getUnitSync(3001)).has_value(); }, 20000));
-    controller->unitCards().openUnitCard(*unit);
+    ASSERT_TRUE(openUnitCard(unit->name));
     settle();
-    auto card = waitForCard();
-    ASSERT_TRUE(card);
-    QTest::mouseClick(card->headerView->moreButton, Qt::LeftButton);
-    std::shared_ptr<ItemActionListViewController> sheet;
-    int row = -1;
+    ASSERT_TRUE(click(card()->headerView->moreButton));
     // The row is enabled once the sheet has read that a binding covers the unit.
+    const QString report = actionTitle(ItemActionListType::performReport);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            sheet = waitForActionsMenu();
-            if (!sheet)
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
                 return false;
-            for (std::size_t i = 0; i < sheet->rows().size(); ++i)
-                if (sheet->rows()[i].type == ItemActionListType::performReport && sheet->rows()[i].isEnabled)
-                    row = static_cast<int>(i);
-            return row >= 0;
+            for (QAction* action : menu->actions())
+                if (action->isEnabled() && action->text() == menuText(report))
+                    return true;
+            return false;
         },
         20000))
         << "no enabled report row";
-    QPointer<ChoiceMenu> menu = sheet->menu();
-    sheet.reset();
-    QAction* action = menu->rowActions()[static_cast<std::size_t>(row)];
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+    ASSERT_TRUE(chooseMenuItem(report));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            return mainTabs()->selectedViewController() == screen && screen->rows().objectRow.subtitle == unit->name;
+            return mainTabs()->selectedViewController() == reports() &&
+                   reports()->rows().objectRow.subtitle == unit->name;
         },
         20000))
         << "the reports tab did not take the unit";
     // The first template in name order whose binding covers the unit.
-    EXPECT_EQ(screen->rows().templateRow.subtitle, "Fuel");
-    EXPECT_TRUE(screen->executeButton()->isEnabled());
+    EXPECT_EQ(reports()->rows().templateRow.subtitle, "Fuel");
+    EXPECT_TRUE(reports()->executeButton()->isEnabled());
     settle();
     shoot("reports-preselected.png", {1100, 700});
 }

@@ -83,44 +83,35 @@ TEST_F(SecretServiceEndToEndTest, TheSignInScreensCallTheSecretServiceOnlyOffThe
 
     // The account screen lists the one signed in and the other; logging out leaves the login
     // screen's list.
-    std::shared_ptr<LogoutViewController> accounts = openAccountsFromSettings();
-    ASSERT_TRUE(accounts);
+    ASSERT_TRUE(openAccountsFromSettings());
     settle();
-    auto* others = accounts->usersListView->findChild<TableView*>();
+    auto* others = topAs<LogoutViewController>()->usersListView->findChild<TableView*>();
     ASSERT_TRUE(others);
     ASSERT_TRUE(QTest::qWaitFor([&] { return others->numberOfRows(0) == 2; }, 5000)) << "the other account";
-    QTest::mouseClick(accounts->logoutButton, Qt::LeftButton);
-    accounts.reset();
+    ASSERT_TRUE(click(topAs<LogoutViewController>()->logoutButton));
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
             return controller->navigation()->viewControllers().size() == 1 &&
                    std::dynamic_pointer_cast<LoginViewController>(top()) != nullptr;
         },
         20000));
-    auto login = std::dynamic_pointer_cast<LoginViewController>(top());
-    auto* saved = login->usersListView->findChild<TableView*>();
+    auto* saved = topAs<LoginViewController>()->usersListView->findChild<TableView*>();
     ASSERT_TRUE(saved);
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved->numberOfRows(0) == 2; }, 5000));
 
     // An account is removed from the list by the Delete key, and the question answered by a click.
     activate();
-    saved->setFocus();
-    saved->setCurrentRow({0, 1});
-    QTest::keyClick(saved, Qt::Key_Delete);
+    ASSERT_TRUE(keyToRow(*saved, {0, 1}));
+    press(Qt::Key_Delete);
     auto* list = ViewController::owning(saved);
     ASSERT_TRUE(list);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->presentedViewController() != nullptr; }, 5000))
         << "no question before the removal";
-    QAbstractButton* ok = nullptr;
-    for (auto* button : list->presentedViewController()->view()->findChildren<QAbstractButton*>())
-        if (button->text().toStdString() == services->texts().text("OK"))
-            ok = button;
-    ASSERT_TRUE(ok);
-    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_TRUE(clickButton(textOf("OK")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return saved->numberOfRows(0) == 1; }, 5000)) << "the account stayed";
 
     // Signing in again on the server's page saves the account it hands back.
-    QTest::mouseClick(login->loginButton, Qt::LeftButton);
+    ASSERT_TRUE(click(topAs<LoginViewController>()->loginButton));
     ASSERT_TRUE(QTest::qWaitFor([&] { return webSignIn() && webSignIn()->webView->isVisible(); }, longWait));
     submitSignInPage("demo", "demo");
     waitForTabs();

@@ -1,6 +1,7 @@
 #include "App/Views/SwipableTabBar.hpp"
 
 #include "App/Views/MainTabViewController.hpp"
+#include "WindowInput.hpp"
 
 #include <QTest>
 
@@ -97,15 +98,15 @@ TEST_F(SwipableTabBarTest, ATapReportsTheIndexAndARefusedTapKeepsTheSelection)
         tapped.push_back(index);
         bar.select(0); // the owner refuses it
     };
-    QTest::mouseClick(bar.buttons()[2], Qt::LeftButton);
+    ASSERT_TRUE(test::click(bar.buttons()[2]));
     EXPECT_EQ(tapped, std::vector<int>{2});
     EXPECT_TRUE(bar.buttons()[0]->isSelected());
     EXPECT_FALSE(bar.buttons()[2]->isSelected());
 
     // The keyboard presses a focused button too.
-    bar.buttons()[3]->setFocus();
-    QTest::keyClick(bar.buttons()[3], Qt::Key_Return);
-    QTest::keyClick(bar.buttons()[3], Qt::Key_Space);
+    ASSERT_TRUE(test::tabTo(bar.buttons()[3]));
+    ASSERT_TRUE(test::press(Qt::Key_Return));
+    ASSERT_TRUE(test::press(Qt::Key_Space));
     EXPECT_EQ(tapped, (std::vector<int>{2, 3, 3}));
 }
 

@@ -93,15 +93,13 @@ protected:
 TEST_F(UnitListsEndToEndTest, BrowsesAThousandUnitsSearchesThemAndEditsTheMonitoredGroups)
 {
     signInToFleet();
-    const int index = tabIndex(TabContentType::monitoring);
-    ASSERT_GE(index, 0);
-    mainTabs()->tabSelected(index);
+    ASSERT_TRUE(openTab(TabContentType::monitoring));
     ASSERT_TRUE(QTest::qWaitFor([this] { return shownUnits() == 1000; }, 30000)) << "units shown: " << shownUnits();
-    auto tab = workList();
-    ASSERT_TRUE(tab);
-    EXPECT_EQ(tab->segmentedControl()->selectedIndex(), 0);
-    EXPECT_FALSE(tab->blankView()->isVisible());
-    EXPECT_EQ(tab->searchBar()->placeholder().toStdString(), "Search through 1000 units");
+    const auto tab = [&] { return workList(); };
+    ASSERT_TRUE(tab());
+    EXPECT_EQ(tab()->segmentedControl()->selectedIndex(), 0);
+    EXPECT_FALSE(tab()->blankView()->isVisible());
+    EXPECT_EQ(tab()->searchBar()->placeholder().toStdString(), "Search through 1000 units");
     // Only the rows on screen have cells.
     auto* table = unitsList()->tableView();
     EXPECT_LT(table->indexPathsForVisibleRows().size(), 20u);
@@ -112,9 +110,9 @@ TEST_F(UnitListsEndToEndTest, BrowsesAThousandUnitsSearchesThemAndEditsTheMonito
     shoot("unit-lists-units.png", {1280, 800});
 
     // Scrolling from the keyboard: the list keeps its rows in name order far down too.
-    table->setFocus();
+    ASSERT_TRUE(tabTo(table));
     for (int i = 0; i < 20; ++i)
-        QTest::keyClick(table, Qt::Key_PageDown);
+        press(Qt::Key_PageDown);
     QApplication::processEvents();
     ASSERT_TRUE(table->currentRow());
     EXPECT_GT(table->currentRow()->row, 100);
@@ -122,76 +120,70 @@ TEST_F(UnitListsEndToEndTest, BrowsesAThousandUnitsSearchesThemAndEditsTheMonito
     shoot("unit-lists-scrolled.png", {1280, 800});
 
     // Ctrl+F goes to the search; typing narrows the list as one types.
-    QTest::keyClick(table, Qt::Key_F, Qt::ControlModifier);
-    ASSERT_TRUE(tab->searchBar()->textField()->hasFocus());
-    QTest::keyClicks(tab->searchBar()->textField(), "bus 1");
+    press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(tab()->searchBar()->textField()->hasFocus());
+    type(QStringLiteral("bus 1"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return shownUnits() == 20; }, 10000)) << shownUnits();
     for (const auto& unit : *unitsList()->rows())
         EXPECT_EQ(unit->name.rfind("Bus 1", 0), 0u) << unit->name;
-    EXPECT_EQ(tab->searchBar()->placeholder().toStdString(), "Search through 20 units");
+    EXPECT_EQ(tab()->searchBar()->placeholder().toStdString(), "Search through 20 units");
     EXPECT_EQ(table->contentOffset(), 0);
     shoot("unit-lists-search.png", {1280, 800});
 
     // A right click on a row opens that unit's action sheet, once.
     const QRect firstRow = table->cellForRow({0, 0})->geometry();
-    QTest::mouseClick(table->viewport(), Qt::RightButton, {}, firstRow.center());
+    ASSERT_TRUE(rightClickRow(*table, {0, 0}));
     ASSERT_TRUE(QTest::qWaitFor([this] { return top()->presentedViewController() != nullptr; }, 5000));
-    auto sheet = std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController());
-    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(std::dynamic_pointer_cast<ItemActionListViewController>(top()->presentedViewController()));
     // At a desktop's width, a menu at the pointer.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->menu() && sheet->menu()->isVisible(); }, 5000));
+    const QPointer<QMenu> menu = waitForActionsMenu();
+    ASSERT_TRUE(menu);
     const QPoint pressed = table->viewport()->mapToGlobal(firstRow.center());
     const QRect screenArea = window->screen()->geometry();
-    EXPECT_EQ(sheet->menu()->geometry().top(), pressed.y());
-    EXPECT_EQ(sheet->menu()->geometry().left(), std::min(pressed.x(), screenArea.right() + 1 - sheet->menu()->width()))
+    EXPECT_EQ(menu->geometry().top(), pressed.y());
+    EXPECT_EQ(menu->geometry().left(), std::min(pressed.x(), screenArea.right() + 1 - menu->width()))
         << "at the pointer, as far as the screen allows";
     shoot("unit-lists-unit-menu.png", {1280, 800});
-    QTest::keyClick(sheet->menu(), Qt::Key_Escape);
-    sheet.reset();
+    press(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([this] { return top()->presentedViewController() == nullptr; }, 5000));
     activate();
 
     // The groups segment: no group is monitored yet.
-    tab->segmentedControl()->buttons()[1]->click();
+    ASSERT_TRUE(click(tab()->segmentedControl()->buttons()[1]));
     ASSERT_TRUE(QTest::qWaitFor([this] { return groupsList() != nullptr; }, 5000));
-    EXPECT_TRUE(tab->searchBar()->text().isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return tab->blankView()->isVisible(); }, 10000));
-    EXPECT_EQ(tab->blankTitleLabel()->text().toStdString(), "The list is empty");
+    EXPECT_TRUE(tab()->searchBar()->text().isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab()->blankView()->isVisible(); }, 10000));
+    EXPECT_EQ(tab()->blankTitleLabel()->text().toStdString(), "The list is empty");
     EXPECT_EQ(services->userDefaults().integer("workingListTabIndex"), 1);
     shoot("unit-lists-groups-empty.png", {1280, 800});
 
     // Edit the monitored groups: choose two depots and save.
-    tab->editButton()->click();
-    std::shared_ptr<EditListViewController> edit;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            edit = std::dynamic_pointer_cast<EditListViewController>(top());
-            return edit && edit->rows()->size() == 40 && edit->allowsEditing();
-        },
-        30000))
-        << "top is the editing screen: " << (edit != nullptr) << ", rows: " << (edit ? edit->rows()->size() : 0)
-        << ", editable: " << (edit && edit->allowsEditing());
-    EXPECT_EQ(edit->titleLabel()->text().toStdString(), "Groups");
-    EXPECT_EQ(edit->countLabel()->text().toStdString(), "40");
+    ASSERT_TRUE(click(tab()->editButton()));
+    const auto edit = [&] { return topAs<EditListViewController>(); };
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return edit() && edit()->rows()->size() == 40 && edit()->allowsEditing(); }, 30000))
+        << "top is the editing screen: " << (edit() != nullptr) << ", rows: " << (edit() ? edit()->rows()->size() : 0)
+        << ", editable: " << (edit() && edit()->allowsEditing());
+    EXPECT_EQ(edit()->titleLabel()->text().toStdString(), "Groups");
+    EXPECT_EQ(edit()->countLabel()->text().toStdString(), "40");
     // Each row loads its group's icon from the server, as the unit rows do.
-    const auto firstGroup = (*edit->rows())[0].item.id;
+    const auto firstGroup = (*edit()->rows())[0].item.id;
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
-            auto* cell = dynamic_cast<CompactItemCell*>(edit->tableView()->cellForRow({0, 0}));
+            auto* cell = dynamic_cast<CompactItemCell*>(edit()->tableView()->cellForRow({0, 0}));
             return cell && cell->iconImageContentView->isVisible() && shows(*cell->iconImageView, firstGroup);
         },
         longWait))
         << "the editing screen's row shows no icon of its group";
-    edit->tableView()->setFocus();
-    edit->tableView()->setCurrentRow({0, 0});
-    QTest::keyClick(edit->tableView(), Qt::Key_Return);
-    edit->tableView()->chooseRow({0, 2});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (*edit->rows())[0].isSelected && (*edit->rows())[2].isSelected; }, 5000));
+    ASSERT_TRUE(keyToRow(*edit()->tableView(), {0, 0}));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(clickRow(*edit()->tableView(), {0, 2}));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (*edit()->rows())[0].isSelected && (*edit()->rows())[2].isSelected; }, 5000));
     shoot("unit-lists-edit-groups.png", {1280, 800});
-    QTest::keyClick(edit->tableView(), Qt::Key_S, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return top() != edit && !controller->navigation()->isTransitioning(); }, 20000))
+    press(Qt::Key_S, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !edit() && !controller->navigation()->isTransitioning(); }, 20000))
         << "the editing screen stayed open";
-    edit.reset();
     const auto saved = services->session().user();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->customProps.at("m_mongr").find("2001") != std::string::npos, true)
@@ -199,7 +191,7 @@ TEST_F(UnitListsEndToEndTest, BrowsesAThousandUnitsSearchesThemAndEditsTheMonito
 
     // The groups list shows the two depots; opening the first lists its 25 units.
     ASSERT_TRUE(QTest::qWaitFor([this] { return groupsList() && groupsList()->groups().size() == 2; }, 20000));
-    EXPECT_FALSE(tab->blankView()->isVisible());
+    EXPECT_FALSE(tab()->blankView()->isVisible());
     auto* groups = groupsList()->tableView();
     EXPECT_EQ(groups->cellForRow({0, 0})->accessibleName().toStdString(), "Depot 01, Units: 25");
     const auto depot = groupsList()->groups()[0]->group->id;
@@ -210,9 +202,8 @@ TEST_F(UnitListsEndToEndTest, BrowsesAThousandUnitsSearchesThemAndEditsTheMonito
         },
         longWait))
         << "the group row shows no icon of its group";
-    groups->setFocus();
-    groups->setCurrentRow({0, 0});
-    QTest::keyClick(groups, Qt::Key_Return);
+    ASSERT_TRUE(keyToRow(*groups, {0, 0}));
+    press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return groups->numberOfRows(0) == 26; }, 5000));
     EXPECT_EQ(groupsList()->lastReloadedSections(), std::vector<int>{0});
     QApplication::processEvents();

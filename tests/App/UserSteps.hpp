@@ -147,25 +147,13 @@ protected:
     // A row of the card's more menu, chosen by a click.
     bool chooseFromCardsMenu(ItemActionListType type)
     {
-        auto card = std::dynamic_pointer_cast<UnitInfoContainerViewController>(top());
-        if (!card || !click(card->headerView->moreButton))
+        if (!card() || !click(card()->headerView->moreButton))
             return false;
-        card.reset();
-        auto sheet = waitForActionsMenu();
-        if (!sheet) {
+        if (!waitForActionsMenu()) {
             ADD_FAILURE() << "the card's menu did not open";
             return false;
         }
-        const auto& rows = sheet->rows();
-        const auto row = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.type == type; });
-        if (row == rows.end() || !row->isEnabled) {
-            ADD_FAILURE() << "the card's menu offers no such row";
-            return false;
-        }
-        const QPointer<ChoiceMenu> menu = sheet->menu();
-        QAction* action = menu->rowActions()[static_cast<std::size_t>(row - rows.begin())];
-        sheet.reset();
-        return click(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        return chooseMenuItem(actionTitle(type));
     }
 
     // Waits for the top screen to be one of this kind, weakly held.

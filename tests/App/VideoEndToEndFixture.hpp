@@ -23,35 +23,31 @@ protected:
     {
         options.build.remoteConfigUrl = server.baseUrl() + "/remote-config";
     }
+    // Waits for a `Screen` on top, shown and settled.
     template <class Screen>
-    std::shared_ptr<Screen> screenOnTop()
+    bool waitForScreen()
     {
-        std::shared_ptr<Screen> screen;
-        EXPECT_TRUE(QTest::qWaitFor(
+        const bool shown = QTest::qWaitFor(
             [&] {
-                screen = std::dynamic_pointer_cast<Screen>(top());
+                auto screen = topAs<Screen>();
                 return screen && screen->view()->isVisible() && !controller->navigation()->isTransitioning();
             },
-            longWait));
-        return screen;
+            longWait);
+        EXPECT_TRUE(shown) << typeid(Screen).name() << " is not on top";
+        return shown;
     }
-
     std::shared_ptr<VideoUnitsListViewController> tab() const
     {
-        const int index = tabIndex(TabContentType::video);
-        return index < 0 ? nullptr
-                         : std::dynamic_pointer_cast<VideoUnitsListViewController>(
-                               mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
+        return tabAs<VideoUnitsListViewController>(TabContentType::video);
     }
-    // Opens the video tab and the unit's video screen by clicks.
-    std::shared_ptr<MainVideoScreenViewController> openUnit(const std::string& name)
+    std::shared_ptr<MainVideoScreenViewController> videoScreen() const
     {
-        const int index = tabIndex(TabContentType::video);
-        EXPECT_GE(index, 0);
-        if (index < 0)
-            return nullptr;
-        QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
-        int row = -1;
+        return topAs<MainVideoScreenViewController>();
+    }
+    // The unit's row of the video tab's list, once the tab shows it.
+    std::optional<int> videoRow(const std::string& name)
+    {
+        std::optional<int> row;
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 auto list = tab();
@@ -60,25 +56,19 @@ protected:
                 for (std::size_t i = 0; i < list->rows().size(); ++i)
                     if (list->rows()[i].name == name)
                         row = static_cast<int>(i);
-                return row >= 0;
+                return row.has_value();
             },
-            longWait));
-        if (row < 0)
-            return nullptr;
-        auto* table = tab()->tableView.data();
-        auto* cell = table->cellForRow({0, row});
-        EXPECT_TRUE(cell);
-        if (!cell)
-            return nullptr;
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell->geometry().center());
-        std::shared_ptr<MainVideoScreenViewController> screen;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                screen = std::dynamic_pointer_cast<MainVideoScreenViewController>(top());
-                return screen && screen->view()->isVisible() && !controller->navigation()->isTransitioning();
-            },
-            longWait));
-        return screen;
+            longWait))
+            << "the video tab lists no " << name;
+        return row;
+    }
+    // Opens the video tab and the unit's video screen by clicks.
+    bool openUnit(const std::string& name)
+    {
+        if (!openTab(TabContentType::video))
+            return false;
+        const auto row = videoRow(name);
+        return row && clickRow(*tab()->tableView, {0, *row}) && waitForScreen<MainVideoScreenViewController>();
     }
     // The simulated service made its pictures (it encodes them at start).
     bool mediaReady()
@@ -103,7 +93,6 @@ protected:
                     ++light;
         return light > 20;
     }
-    static void click(QWidget* widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 };
 
 } // namespace fleet::test

@@ -22,10 +22,9 @@ TEST_F(VideoGridEndToEndTest, LiveTilesFillTheAreaInColumnsAndShowThePictureWhol
 {
     signIn();
     window->resize(1280, 800);
-    auto screen = openUnit("Truck 001");
-    ASSERT_TRUE(screen);
-    std::weak_ptr<LiveCamerasViewController> grid = screen->liveCameras();
-    screen.reset();
+    ASSERT_TRUE(openUnit("Truck 001"));
+    ASSERT_TRUE(videoScreen());
+    std::weak_ptr<LiveCamerasViewController> grid = videoScreen()->liveCameras();
     ASSERT_FALSE(grid.expired());
     ASSERT_EQ(grid.lock()->tiles().size(), 4U);
 

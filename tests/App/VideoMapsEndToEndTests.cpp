@@ -77,37 +77,39 @@ protected:
                std::to_string(at.x()) + "," + std::to_string(at.y()) + " " + std::to_string(w->width()) + "x" +
                std::to_string(w->height()) + (w->isVisible() ? " visible" : " hidden");
     }
-    std::shared_ptr<CameraVisibilityViewController> openPanel(MainVideoScreenViewController& screen)
+    std::shared_ptr<CameraVisibilityViewController> panel() const
     {
-        click(screen.headerView->cameraVisibilityButton);
-        std::shared_ptr<CameraVisibilityViewController> panel;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                panel = std::dynamic_pointer_cast<CameraVisibilityViewController>(screen.presentedViewController());
-                return panel && panel->view()->isVisible();
-            },
-            5000));
-        return panel;
+        auto screen = videoScreen();
+        return screen ? std::dynamic_pointer_cast<CameraVisibilityViewController>(screen->presentedViewController())
+                      : nullptr;
+    }
+    bool openPanel()
+    {
+        const bool shown = click(videoScreen()->headerView->cameraVisibilityButton) &&
+                           QTest::qWaitFor([&] { return panel() && panel()->view()->isVisible(); }, 5000);
+        EXPECT_TRUE(shown) << "the visibility panel did not open";
+        return shown;
     }
 };
 
 TEST_F(VideoMapsEndToEndTest, TheMapAboveTheGridFollowsTheUnitAndFloatsOverTheFullScreenPlayer)
 {
     signIn();
-    auto screen = openUnit("Truck 001");
-    ASSERT_TRUE(screen);
-    auto grid = screen->liveCameras();
-    ASSERT_TRUE(grid);
-    const std::int64_t id = screen->unit().unit->id;
+    ASSERT_TRUE(openUnit("Truck 001"));
+    const std::weak_ptr<MainVideoScreenViewController> opened = videoScreen();
+    const auto screen = [&] { return opened.lock(); };
+    const auto grid = [&] { return screen() ? screen()->liveCameras() : nullptr; };
+    ASSERT_TRUE(grid());
+    const std::int64_t id = screen()->unit().unit->id;
 
     // Above the grid: 154 high, the tiles 2 below it, the unit's marker where the fleet has it.
-    ASSERT_TRUE(grid->map());
-    QWidget* mapView = grid->map()->view();
+    ASSERT_TRUE(grid()->map());
+    QWidget* mapView = grid()->map()->view();
     ASSERT_TRUE(mapView);
     EXPECT_TRUE(mapView->isVisible());
-    EXPECT_EQ(mapView->geometry(), QRect(0, 0, grid->view()->width(), VideoUnitMap::height));
-    EXPECT_EQ(grid->scrollArea->y(), VideoUnitMap::height + LiveCamerasViewController::gap);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsWhereTheFleetHasIt(*grid->map(), id); }, longWait));
+    EXPECT_EQ(mapView->geometry(), QRect(0, 0, grid()->view()->width(), VideoUnitMap::height));
+    EXPECT_EQ(grid()->scrollArea->y(), VideoUnitMap::height + LiveCamerasViewController::gap);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsWhereTheFleetHasIt(*grid()->map(), id); }, longWait));
     const auto first = services->liveFleet()->snapshot()->unit(id)->position;
 
     // The fleet moves on: the marker and the map follow.
@@ -115,69 +117,67 @@ TEST_F(VideoMapsEndToEndTest, TheMapAboveTheGridFollowsTheUnitAndFloatsOverTheFu
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             const Unit* unit = services->liveFleet()->snapshot()->unit(id);
-            return unit && unit->position && unit->position != first && showsWhereTheFleetHasIt(*grid->map(), id);
+            return unit && unit->position && unit->position != first && showsWhereTheFleetHasIt(*grid()->map(), id);
         },
         longWait));
     shoot("video-grid-map.png", {1280, 800});
 
     // The panel's map row: off with Done takes the map away and the grid moves up.
-    auto panel = openPanel(*screen);
-    ASSERT_TRUE(panel);
-    ASSERT_TRUE(panel->mapRow().switchView);
-    EXPECT_TRUE(panel->mapRow().switchView->isOn());
-    EXPECT_FALSE(panel->mapRow().switchView->accessibleName().isEmpty());
-    click(panel->mapRow().switchView);
-    click(panel->doneButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->map() && !screen->presentedViewController(); }, 5000));
-    EXPECT_EQ(grid->scrollArea->y(), LiveCamerasViewController::gap);
+    ASSERT_TRUE(openPanel());
+    ASSERT_TRUE(panel()->mapRow().switchView);
+    EXPECT_TRUE(panel()->mapRow().switchView->isOn());
+    EXPECT_FALSE(panel()->mapRow().switchView->accessibleName().isEmpty());
+    ASSERT_TRUE(click(panel()->mapRow().switchView));
+    ASSERT_TRUE(click(panel()->doneButton));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid()->map() && !screen()->presentedViewController(); }, 5000));
+    EXPECT_EQ(grid()->scrollArea->y(), LiveCamerasViewController::gap);
     // On again, closed by a click on the dimmed area: the map choice holds; a new map is made.
-    panel = openPanel(*screen);
-    ASSERT_TRUE(panel);
-    EXPECT_FALSE(panel->mapRow().switchView->isOn());
-    click(panel->mapRow().switchView);
-    QTest::mouseClick(panel->blankView, Qt::LeftButton, {}, QPoint(10, 10));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return grid->map() && !screen->presentedViewController(); }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsWhereTheFleetHasIt(*grid->map(), id); }, longWait))
-        << describe(*grid->map(), id);
+    ASSERT_TRUE(openPanel());
+    EXPECT_FALSE(panel()->mapRow().switchView->isOn());
+    ASSERT_TRUE(click(panel()->mapRow().switchView));
+    ASSERT_TRUE(click(panel()->blankView, Qt::LeftButton, {}, QPoint(10, 10)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return grid()->map() && !screen()->presentedViewController(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsWhereTheFleetHasIt(*grid()->map(), id); }, longWait))
+        << describe(*grid()->map(), id);
 
     // Full screen: the floating map shows, as the grid's does, in the top-right corner between the bars.
-    QTest::mouseDClick(grid->tiles()[0], Qt::LeftButton);
-    std::shared_ptr<FullScreenLiveViewController> full;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (full = grid->fullScreen()) && full->view()->isVisible(); }, 5000));
-    ASSERT_TRUE(full->mapArea());
-    ASSERT_TRUE(full->mapArea()->isMapShown());
-    ASSERT_TRUE(full->mapButton);
-    EXPECT_EQ(full->mapButton->accessibleName(), "Hide map");
-    QWidget* floating = full->mapArea()->map()->view();
-    QWidget* area = full->mapArea()->area();
+    ASSERT_TRUE(doubleClick(grid()->tiles()[0]));
+    const auto full = [&] { return grid()->fullScreen(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return full() && full()->view()->isVisible(); }, 5000));
+    ASSERT_TRUE(full()->mapArea());
+    ASSERT_TRUE(full()->mapArea()->isMapShown());
+    ASSERT_TRUE(full()->mapButton);
+    EXPECT_EQ(full()->mapButton->accessibleName(), "Hide map");
+    QWidget* floating = full()->mapArea()->map()->view();
+    QWidget* area = full()->mapArea()->area();
     EXPECT_EQ(area->geometry().top(), FullScreenLiveViewController::topBarHeight);
-    EXPECT_EQ(area->geometry().bottom() + 1, full->view()->height() - FullScreenLiveViewController::bottomBarHeight);
+    EXPECT_EQ(area->geometry().bottom() + 1, full()->view()->height() - FullScreenLiveViewController::bottomBarHeight);
     EXPECT_EQ(floating->height(), VideoUnitMap::height);
-    EXPECT_EQ(floating->width(), std::max(full->view()->width(), full->view()->height()) / 3);
+    EXPECT_EQ(floating->width(), std::max(full()->view()->width(), full()->view()->height()) / 3);
     ASSERT_TRUE(QTest::qWaitFor([&] { return floating->geometry().right() == area->width() - 1; }, 5000));
     EXPECT_EQ(floating->y(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showsWhereTheFleetHasIt(*full->mapArea()->map(), id); }, longWait));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return showsWhereTheFleetHasIt(*full()->mapArea()->map(), id); }, longWait));
     shoot("video-full-screen-map.png", {1280, 800});
 
     // The map button hides it, M shows a new one, its own close button hides it again.
-    click(full->mapButton);
-    EXPECT_FALSE(full->mapArea()->isMapShown());
-    EXPECT_EQ(full->mapButton->accessibleName(), "Show map");
-    QTest::keyClick(full->view(), Qt::Key_M);
-    ASSERT_TRUE(full->mapArea()->isMapShown());
-    auto* frame = full->mapArea()->map()->view()->findChild<FloatingMapView*>();
+    ASSERT_TRUE(click(full()->mapButton));
+    EXPECT_FALSE(full()->mapArea()->isMapShown());
+    EXPECT_EQ(full()->mapButton->accessibleName(), "Show map");
+    press(Qt::Key_M);
+    ASSERT_TRUE(full()->mapArea()->isMapShown());
+    auto* frame = full()->mapArea()->map()->view()->findChild<FloatingMapView*>();
     ASSERT_TRUE(frame);
-    click(frame->closeButton());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !full->mapArea()->isMapShown(); }, 5000));
+    ASSERT_TRUE(click(frame->closeButton()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !full()->mapArea()->isMapShown(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return full->view()->isAncestorOf(QApplication::focusWidget()) || full->view()->hasFocus(); }, 5000))
+        [&] { return full()->view()->isAncestorOf(QApplication::focusWidget()) || full()->view()->hasFocus(); }, 5000))
         << "the keyboard stays in the player, not in " << focusName();
 
     // Escape closes the player; the grid's map is still there.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid->fullScreen(); }, 5000));
-    EXPECT_TRUE(grid->map());
-    EXPECT_TRUE(grid->map()->isShown());
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !grid()->fullScreen(); }, 5000));
+    EXPECT_TRUE(grid()->map());
+    EXPECT_TRUE(grid()->map()->isShown());
 }
 
 } // namespace

@@ -17,16 +17,11 @@ protected:
 
     std::shared_ptr<VideoUnitsListViewController> tab() const
     {
-        const int index = tabIndex(TabContentType::video);
-        return index < 0 ? nullptr
-                         : std::dynamic_pointer_cast<VideoUnitsListViewController>(
-                               mainTabs()->tabScreens()[static_cast<std::size_t>(index)].controller);
+        return tabAs<VideoUnitsListViewController>(TabContentType::video);
     }
     void openTab()
     {
-        const int index = tabIndex(TabContentType::video);
-        ASSERT_GE(index, 0) << "no video tab";
-        QTest::mouseClick(mainTabs()->tabBar()->buttons()[static_cast<std::size_t>(index)], Qt::LeftButton);
+        ASSERT_TRUE(AppEndToEndTest::openTab(TabContentType::video)) << "no video tab";
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return tab() && tab()->isViewLoaded() && tab()->view()->isVisible(); }, 5000));
     }
@@ -62,12 +57,12 @@ TEST_F(VideoTabEndToEndTest, TheListShowsTheCameraUnitsSearchesAndOpensAUnitByMo
     const std::vector<std::pair<std::string, std::size_t>> expected{
         {"Bus 019", 12}, {"Car 003", 2}, {"Tractor 005", 1}, {"Truck 001", 4}, {"Van 007", 1}, {"Van 017", 2}};
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows() == expected; }, longWait)) << shownRows().size();
-    auto list = tab();
-    EXPECT_TRUE(list->blankView->isHidden());
-    EXPECT_EQ(list->searchBar->placeholder(), "Search through 6 units");
-    EXPECT_TRUE(list->loadingView->isHidden());
+    const auto list = [&] { return tab(); };
+    EXPECT_TRUE(list()->blankView->isHidden());
+    EXPECT_EQ(list()->searchBar->placeholder(), "Search through 6 units");
+    EXPECT_TRUE(list()->loadingView->isHidden());
     // Every row has its icon from the server and its count.
-    auto* table = list->tableView.data();
+    auto* table = list()->tableView.data();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             auto* cell = dynamic_cast<VideoUnitTableCell*>(table->cellForRow({0, 0}));
@@ -78,19 +73,19 @@ TEST_F(VideoTabEndToEndTest, TheListShowsTheCameraUnitsSearchesAndOpensAUnitByMo
     shoot("video-tab-list.png", {1280, 800});
 
     // Ctrl+F, then a search that folds letter case.
-    table->setFocus();
-    QTest::keyClick(table, Qt::Key_F, Qt::ControlModifier);
-    ASSERT_TRUE(list->searchBar->textField()->hasFocus());
-    QTest::keyClicks(list->searchBar->textField(), "tr");
+    ASSERT_TRUE(tabTo(table));
+    press(Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(list()->searchBar->textField()->hasFocus());
+    type(QStringLiteral("tr"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows().size() == 2; }, 5000));
     EXPECT_EQ(shownRows(), (std::vector<std::pair<std::string, std::size_t>>{{"Tractor 005", 1}, {"Truck 001", 4}}));
-    EXPECT_EQ(list->searchBar->placeholder(), "Search through 2 units");
+    EXPECT_EQ(list()->searchBar->placeholder(), "Search through 2 units");
     shoot("video-tab-search.png", {1280, 800});
 
     // By keys: Down from the search to the rows, Return on the first; Escape goes back.
-    QTest::keyClick(list->searchBar->textField(), Qt::Key_Down);
+    press(Qt::Key_Down);
     ASSERT_TRUE(table->hasFocus());
-    QTest::keyClick(table, Qt::Key_Return);
+    press(Qt::Key_Return);
     ASSERT_TRUE(unitScreenShows("Tractor 005"));
     // The screen took the focus: Escape reaches it where it is.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -99,19 +94,17 @@ TEST_F(VideoTabEndToEndTest, TheListShowsTheCameraUnitsSearchesAndOpensAUnitByMo
             return focused && (focused == top()->view() || top()->view()->isAncestorOf(focused));
         },
         5000));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    press(Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return listIsOnTop(); }, 5000));
 
     // The list loads again under the same term as it shows; a click on "Truck 001" opens it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return shownRows().size() == 2; }, longWait));
-    auto* truck = table->cellForRow({0, 1});
-    ASSERT_TRUE(truck);
-    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, truck->geometry().center());
+    ASSERT_TRUE(table->cellForRow({0, 1}));
+    ASSERT_TRUE(clickRow(*table, {0, 1}));
     ASSERT_TRUE(unitScreenShows("Truck 001"));
     QTest::qWait(500); // the push slides in
     shoot("video-tab-unit.png", {1280, 800});
-    QTest::mouseClick(std::dynamic_pointer_cast<MainVideoScreenViewController>(top())->headerView->backButton,
-                      Qt::LeftButton);
+    ASSERT_TRUE(click(topAs<MainVideoScreenViewController>()->headerView->backButton));
     ASSERT_TRUE(QTest::qWaitFor([&] { return listIsOnTop(); }, 5000));
 }
 
@@ -120,12 +113,12 @@ TEST_F(VideoTabEndToEndTest, CommandTemplatesThatFailSayWhyTheListIsEmpty)
     ASSERT_TRUE(control("/sim/fault", R"({"op":"core/get_hw_cmds","kind":"error","code":5,"count":-1})"));
     signIn();
     openTab();
-    auto list = tab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->loadingView->isHidden(); }, longWait));
-    EXPECT_TRUE(list->rows().empty());
-    EXPECT_FALSE(list->blankView->isVisible());
-    EXPECT_TRUE(list->loadFailureView->isVisible());
-    EXPECT_EQ(list->searchBar->placeholder(), "Search through 0 units");
+    const auto list = [&] { return tab(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list()->loadingView->isHidden(); }, longWait));
+    EXPECT_TRUE(list()->rows().empty());
+    EXPECT_FALSE(list()->blankView->isVisible());
+    EXPECT_TRUE(list()->loadFailureView->isVisible());
+    EXPECT_EQ(list()->searchBar->placeholder(), "Search through 0 units");
     shoot("video-tab-empty.png", {1280, 800});
 }
 

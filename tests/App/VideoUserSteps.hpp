@@ -34,7 +34,7 @@ protected:
     template <class Screen>
     std::weak_ptr<Screen> waitForTop()
     {
-        return screenOnTop<Screen>();
+        return waitForScreen<Screen>() ? std::weak_ptr<Screen>(topAs<Screen>()) : std::weak_ptr<Screen>();
     }
 
     // The video tab's button, then the unit's row, by clicks.

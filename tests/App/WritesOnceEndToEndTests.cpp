@@ -37,10 +37,8 @@ protected:
     bool chooseCommand(const QString& name)
     {
         const auto list = waitForTop<CommandsListViewController>("the commands list");
-        const auto shown = list.lock();
-        if (!shown)
-            return false;
-        const QPointer<QWidget> row = waitForName(name, 15000, shown->view());
+        const QPointer<QWidget> view = list.lock() ? list.lock()->view() : nullptr;
+        const QPointer<QWidget> row = view ? waitForName(name, 15000, view) : nullptr;
         return row && click(row);
     }
 };
@@ -237,20 +235,11 @@ TEST_F(WritesOnceEndToEndTest, AGeofenceDeleteWhoseConnectionDropsIsSentOnceAndK
         activate();
         ASSERT_TRUE(click(table->cellForRow({0, 0})));
         ASSERT_TRUE(press(Qt::Key_Menu));
-        auto sheet = waitForActionsMenu();
-        ASSERT_TRUE(sheet);
-        const auto& rows = sheet->rows();
-        const auto row = std::find_if(rows.begin(), rows.end(),
-                                      [](const auto& r) { return r.type == ItemActionListType::deleteGeofence; });
-        ASSERT_NE(row, rows.end());
-        const QPointer<ChoiceMenu> menu = sheet->menu();
-        QAction* action = menu->rowActions()[static_cast<std::size_t>(row - rows.begin())];
-        sheet.reset();
-        ASSERT_TRUE(click(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center()));
-        // The confirmation's delete button, from the keyboard.
+        ASSERT_TRUE(waitForActionsMenu());
+        ASSERT_TRUE(chooseMenuItem(actionTitle(ItemActionListType::deleteGeofence)));
+        // The confirmation's default, OK, from the keyboard: the keyboard starts on it.
         ASSERT_TRUE(QTest::qWaitFor([] { return activePopupOrModal() != nullptr; }, 5000)) << "no confirmation";
-        ASSERT_TRUE(press(Qt::Key_Tab));
-        ASSERT_TRUE(press(Qt::Key_Space));
+        ASSERT_TRUE(press(Qt::Key_Return));
     };
 
     fault("resource/update_zone", "drop-after-read");

@@ -163,6 +163,16 @@ void AlertController::viewDidLoad()
         }
     }
 
+    // The keyboard comes to the action the alert shows as its default first, so that Return
+    // does what the bold button says; Tab goes on to the others.
+    if (preferred && preferred->button_) {
+        QWidget* previous = preferred->button_;
+        for (const auto& action : ordered)
+            if (action != preferred && action->button_) {
+                QWidget::setTabOrder(previous, action->button_);
+                previous = action->button_;
+            }
+    }
     onResize(*card_, [this] { layoutCardContent(); });
     onResize(*root, [this] { layoutCard(); });
     closeOnEscape();

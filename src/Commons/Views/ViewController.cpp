@@ -145,6 +145,10 @@ void ViewController::present(std::shared_ptr<ViewController> controller, bool an
     controller->viewWillAppear();
     modal->show();
     modal->raise();
+    // The keyboard goes to what comes in at once: while it slides in, keys would still act on
+    // the screen under it (a second Space on the button that opened it).
+    if (controller->takesFocusWhenPresented())
+        focusInto(*modal);
     auto finish = [weak = std::weak_ptr(controller), completion = std::move(completion)] {
         if (auto presented = weak.lock()) {
             presented->viewDidAppear();

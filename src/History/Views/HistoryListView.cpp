@@ -875,12 +875,20 @@ void HistoryListView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Home:
         askDay(Day::today);
         return;
-    case Qt::Key_PageUp:
+    case Qt::Key_PageUp: {
         if (bar->value() == bar->minimum() && endRequested) {
             endRequested(End::top);
             return;
         }
-        break;
+        // The list's own page step stops at the first day's first row, short of the
+        // earlier-day row above it: a Page Up that moves nothing shows that row, the next loads.
+        const int before = bar->value();
+        const QModelIndex was = currentIndex();
+        QListView::keyPressEvent(event);
+        if (bar->value() == before && currentIndex() == was)
+            bar->setValue(bar->minimum());
+        return;
+    }
     case Qt::Key_PageDown:
         if (bar->value() == bar->maximum() && endRequested) {
             endRequested(End::bottom);

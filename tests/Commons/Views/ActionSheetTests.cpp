@@ -1,4 +1,5 @@
 #include "ViewsTestSupport.hpp"
+#include "WindowInput.hpp"
 
 #include "Commons/Views/ActionSheetTableViewCell.hpp"
 #include "Commons/Views/ActionSheetViewController.hpp"
@@ -284,7 +285,7 @@ TEST(ActionSheetMenu, AMenuOpenedAwayFromThePointerTakesTheFirstReturnAfterTheWi
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(f.menu()->windowHandle(), &leave);
     EXPECT_EQ(f.menu()->activeAction(), f.menu()->rowActions()[0]);
-    QTest::keyClick(f.menu()->windowHandle(), Qt::Key_Return);
+    test::press(Qt::Key_Return);
     ASSERT_TRUE(test::waitFor([&] { return f.closed() && !f.chosen.empty(); })) << "the first Return chose nothing";
     EXPECT_EQ(f.chosen, std::vector<QString>{QStringLiteral("Rename")});
 }

@@ -262,18 +262,20 @@ TEST(TextInputAlertController, WhatIsTypedReachesTheCompletionWhenOnlyTheHostHol
 }
 
 // Closed by Escape or by a button, as a dialog or as a card, an alert gives the keyboard back
-// to the control that opened it rather than to whatever Qt finds next.
+// to the control that opened it rather than to whatever Qt finds next. Return does what the
+// alert shows as its default (the bold action), Escape its cancel.
 TEST(AlertController, ClosingGivesTheKeyboardBackToTheControlThatOpenedIt)
 {
     const struct {
         const char* name;
         QSize window;
         Qt::Key key;
+        const char* chosen;
     } cases[] = {
-        {"dialog, Escape", {900, 600}, Qt::Key_Escape},
-        {"dialog, Return", {900, 600}, Qt::Key_Return},
-        {"card, Escape", {390, 700}, Qt::Key_Escape},
-        {"card, Return", {390, 700}, Qt::Key_Return},
+        {"dialog, Escape", {900, 600}, Qt::Key_Escape, "Cancel"},
+        {"dialog, Return", {900, 600}, Qt::Key_Return, "Delete"},
+        {"card, Escape", {390, 700}, Qt::Key_Escape, "Cancel"},
+        {"card, Return", {390, 700}, Qt::Key_Return, "Delete"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,23 +287,27 @@ TEST(AlertController, ClosingGivesTheKeyboardBackToTheControlThatOpenedIt)
         column->addWidget(opener);
         before->show();
         opener->show();
-        QObject::connect(opener, &QPushButton::clicked, opener, [&host] {
+        std::vector<QString> chosen;
+        QObject::connect(opener, &QPushButton::clicked, opener, [&host, &chosen] {
+            const auto choose = [&chosen](AlertAction& action) { chosen.push_back(action.title()); };
             auto alert = AlertFactory::makeAlert(QStringLiteral("Delete the unit?"), QString());
-            alert->addAction(std::make_shared<AlertAction>(QStringLiteral("Cancel"), AlertAction::Style::cancel));
-            auto yes = std::make_shared<AlertAction>(QStringLiteral("Delete"), AlertAction::Style::destructive);
+            alert->addAction(
+                std::make_shared<AlertAction>(QStringLiteral("Cancel"), AlertAction::Style::cancel, choose));
+            auto yes = std::make_shared<AlertAction>(QStringLiteral("Delete"), AlertAction::Style::destructive, choose);
             alert->addAction(yes);
             alert->setPreferredAction(yes);
             host.root->present(alert, false);
         });
         host.window.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&host.window));
-        opener->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(test::tabTo(opener));
         test::press(Qt::Key_Space);
         ASSERT_TRUE(host.root->presentedViewController());
         ASSERT_TRUE(QTest::qWaitFor([&] { return test::focused() && test::focused() != opener; }))
             << "the alert has the keyboard";
         test::press(c.key);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !host.root->presentedViewController(); }));
+        EXPECT_EQ(chosen, std::vector<QString>{QString::fromLatin1(c.chosen)});
         EXPECT_TRUE(QTest::qWaitFor([&] { return test::focused() == opener; }))
             << "the keyboard is on "
             << (test::focused() ? test::accessibleName(*test::focused()).toStdString() : "nothing");

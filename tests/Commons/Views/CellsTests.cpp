@@ -9,6 +9,7 @@
 #include "Commons/Views/ViewHelpers.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
+#include "WindowInput.hpp"
 
 #include <gtest/gtest.h>
 
@@ -74,11 +75,11 @@ TEST(CheckboxTableViewCell, OneValueIsTickedAtATime)
     EXPECT_EQ(ticks(cell), (std::vector<bool>{false, false, false}));
     EXPECT_EQ((*cell.checkboxViews)[0]->height(), 52);
 
-    QTest::mouseClick((*cell.checkboxViews)[1], Qt::LeftButton);
+    ASSERT_TRUE(test::click((*cell.checkboxViews)[1]));
     EXPECT_EQ(ticks(cell), (std::vector<bool>{false, true, false}));
-    QTest::mouseClick((*cell.checkboxViews)[2], Qt::LeftButton);
+    ASSERT_TRUE(test::click((*cell.checkboxViews)[2]));
     EXPECT_EQ(ticks(cell), (std::vector<bool>{false, false, true})) << "C clears B";
-    QTest::mouseClick((*cell.checkboxViews)[2], Qt::LeftButton);
+    ASSERT_TRUE(test::click((*cell.checkboxViews)[2]));
     EXPECT_EQ(ticks(cell), (std::vector<bool>{false, false, true})) << "a tap never unticks";
     EXPECT_EQ(owner->values, (std::vector<std::string>{"B", "C", "C"}));
 

@@ -11,6 +11,7 @@
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/QtColors.hpp"
 #include "Platform/SerialQueue.hpp"
+#include "WindowInput.hpp"
 
 #include <gtest/gtest.h>
 
@@ -56,13 +57,13 @@ TEST(LoadingView, ShowingTwiceEqualsOnceAndTouchesWaitForTheEnd)
     EXPECT_TRUE(isLoading(*screen));
     EXPECT_EQ(screen->loadingView->layer().backgroundColor, namedQColor("white_with_alpha_50"));
     EXPECT_EQ(screen->loadingView->activityView->color(), baseColor(*screen->loadingView));
-    QTest::mouseClick(screen->view(), Qt::LeftButton, {}, QPoint(50, 30));
+    ASSERT_TRUE(test::click(screen->view(), Qt::LeftButton, {}, QPoint(50, 30)));
     EXPECT_EQ(screen->taps, 0);
 
     screen->hideLoading();
     EXPECT_FALSE(screen->loadingView->isVisible());
     EXPECT_FALSE(screen->loadingView->activityView->isAnimating());
-    QTest::mouseClick(screen->button, Qt::LeftButton);
+    ASSERT_TRUE(test::click(screen->button));
     EXPECT_EQ(screen->taps, 1);
 }
 

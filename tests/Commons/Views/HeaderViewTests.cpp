@@ -4,6 +4,7 @@
 #include "Commons/Views/PaddingLabel.hpp"
 #include "Commons/Views/TableViewCell.hpp"
 #include "Commons/Views/Theme.hpp"
+#include "WindowInput.hpp"
 
 #include <gtest/gtest.h>
 
@@ -131,11 +132,11 @@ TEST_F(Header, TheCalendarToggleStartsSelectedSoTheFirstTapDeselects)
 {
     header.calendarButton->show();
     const QImage on = header.calendarButton->image().toImage();
-    QTest::mouseClick(header.calendarButton, Qt::LeftButton);
+    ASSERT_TRUE(test::click(header.calendarButton));
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"deselect"}));
     EXPECT_EQ(header.calendarButton->image().toImage(),
               HeaderView::glyph(IconFontCode::calendarOffIcon, activeColor(header)).toImage());
-    QTest::mouseClick(header.calendarButton, Qt::LeftButton);
+    ASSERT_TRUE(test::click(header.calendarButton));
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"deselect", "select"}));
     EXPECT_EQ(header.calendarButton->image().toImage(), on);
 }
@@ -144,12 +145,12 @@ TEST_F(Header, TapsReachOnlyTheRequirementsTheScreenImplements)
 {
     header.saveButton->show();
     header.shareButton->show();
-    QTest::mouseClick(header.saveButton, Qt::LeftButton);
-    QTest::mouseClick(header.backButton, Qt::LeftButton);
+    ASSERT_TRUE(test::click(header.saveButton));
+    ASSERT_TRUE(test::click(header.backButton));
     EXPECT_EQ(delegate->calls, (std::vector<std::string>{"back"}));
 
     delegate.reset();
-    QTest::mouseClick(header.backButton, Qt::LeftButton); // the delegate is gone: nothing happens
+    ASSERT_TRUE(test::click(header.backButton)); // the delegate is gone: nothing happens
 }
 
 TEST_F(Header, TheCountBadgeFollowsTheTitleOnlyWhileItHasText)

@@ -328,12 +328,12 @@ TEST(StartEndDatePicker, AClosedPanelTakesNoFocusAndClosingGivesTheFocusBackToIt
             }
         return reached;
     };
-    opener->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::tabTo(opener));
     EXPECT_EQ(reachedByTab(), std::vector<std::string>{}) << "the closed panel";
     test::press(Qt::Key_Space);
     EXPECT_EQ(overlay->datePicker()->datePicker->date(), shown);
 
-    opener->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::tabTo(opener));
     test::press(Qt::Key_Space);
     ASSERT_TRUE(test::focused() && overlay->isAncestorOf(test::focused()))
         << "opened by its control, with the keyboard";

@@ -309,7 +309,7 @@ TEST(TablesWithControlsInTheirRows, AReturnTheControlsPassOnChoosesNoRow)
     table.reloadData();
     table.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&table));
-    table.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::tabTo(&table));
     ASSERT_EQ(table.currentRow(), (IndexPath{0, 0}));
 
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
@@ -319,7 +319,7 @@ TEST(TablesWithControlsInTheirRows, AReturnTheControlsPassOnChoosesNoRow)
         test::type(QStringLiteral("90"));
         test::press(key);
         EXPECT_NE(test::focused(), test::findByName(QStringLiteral("Value 1"))) << "the field ended the typing";
-        test::findByName(QStringLiteral("Pick 2"))->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(test::tabTo(test::findByName(QStringLiteral("Pick 2"))));
         test::press(key);
         test::press(Qt::Key_Space);
         QApplication::processEvents();
@@ -327,7 +327,7 @@ TEST(TablesWithControlsInTheirRows, AReturnTheControlsPassOnChoosesNoRow)
         rows->selected.clear();
     }
     // The table's own keys still choose.
-    table.setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::tabTo(&table));
     test::press(Qt::Key_Return);
     EXPECT_EQ(rows->selected.size(), 1u);
 }
@@ -472,7 +472,7 @@ TEST(TablesLosingAFocusedCell, TheFocusGoesToTheNearestRowAndNotToTheNextControl
     table->reloadData();
     QPointer<QWidget> first = test::findByName(QStringLiteral("Close 1"));
     ASSERT_TRUE(first);
-    first->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::tabTo(first));
     test::wheel(table, -2400);
     EXPECT_GT(table->contentOffset(), 200) << "the list scrolled";
     EXPECT_EQ(test::focused(), table);

@@ -3,6 +3,8 @@
 // rule after the registration question, all by mouse and keys.
 #include "Commons/Views/ViewsTestSupport.hpp"
 
+#include "Commons/Views/KitInput.hpp"
+
 #include "Commons/Views/AlertController.hpp"
 #include "Commons/Views/CheckboxTableViewCell.hpp"
 #include "Commons/Views/TextInputAlertController.hpp"
@@ -75,22 +77,22 @@ TEST(EditNotificationScreen, ANewGeofenceRuleIsNamedChosenAndCreatedAfterTheQues
     presenter->setView(screen->weakAs<EditNotificationViewInput>());
     host.present(screen, false);
 
-    // The name first; the prompt's confirm waits for more than blanks.
-    std::shared_ptr<TextInputAlertController> prompt;
-    ASSERT_TRUE(test::waitFor(
-        [&] {
-            prompt = std::dynamic_pointer_cast<TextInputAlertController>(screen->presentedViewController());
-            return prompt != nullptr;
-        },
-        10000));
+    // The name first; the prompt's confirm waits for more than blanks. The prompt is the
+    // screen's: the test finds its field by the prompt's title and holds nothing of it.
+    const QString title = QString::fromStdString(texts.text("NOTIFICATION_INPUT_NAME"));
+    const auto promptShows = [&] { return test::findByName(title) != nullptr; };
+    ASSERT_TRUE(test::waitForPrompt(title));
     EXPECT_FALSE(screen->headerView->saveButton->isVisibleTo(screen->headerView)) << "no name yet";
-    QTest::keyClicks(prompt->textField(), QStringLiteral("  "));
-    EXPECT_FALSE(prompt->confirmAction()->isEnabled());
-    QTest::keyClick(prompt->textField(), Qt::Key_Return);
-    EXPECT_EQ(screen->presentedViewController(), prompt) << "Return does nothing while confirm is off";
-    QTest::keyClicks(prompt->textField(), QStringLiteral("Yard"));
-    QTest::keyClick(prompt->textField(), Qt::Key_Return);
-    ASSERT_TRUE(test::waitFor([&] { return !screen->presentedViewController(); }, 10000));
+    ASSERT_TRUE(test::typeInto(test::waitForPrompt(title), QStringLiteral("  ")));
+    auto* save =
+        test::findButton(QString::fromStdString(texts.text("SAVE")), test::waitForPrompt(title)->parentWidget());
+    ASSERT_TRUE(save);
+    EXPECT_FALSE(save->isEnabled());
+    test::press(Qt::Key_Return);
+    EXPECT_TRUE(promptShows()) << "Return does nothing while confirm is off";
+    ASSERT_TRUE(test::typeInto(test::waitForPrompt(title), QStringLiteral("Yard"), false));
+    test::press(Qt::Key_Return);
+    ASSERT_TRUE(test::waitFor([&] { return !screen->presentedViewController() && !promptShows(); }, 10000));
     EXPECT_EQ(presenter->notification().name, "  Yard");
     EXPECT_TRUE(screen->headerView->saveButton->isVisibleTo(screen->headerView));
 
@@ -113,7 +115,7 @@ TEST(EditNotificationScreen, ANewGeofenceRuleIsNamedChosenAndCreatedAfterTheQues
     EXPECT_EQ(ticked(), (std::vector<bool>{false, false}));
     auto* choice = dynamic_cast<CheckboxTableViewCell*>(screen->cell({2, 0}));
     ASSERT_TRUE(choice);
-    QTest::mouseClick((*choice->checkboxViews)[1], Qt::LeftButton);
+    test::click((*choice->checkboxViews)[1]);
     ASSERT_TRUE(test::waitFor(
         [&] {
             return ticked() == std::vector<bool>{false, true};
@@ -122,17 +124,12 @@ TEST(EditNotificationScreen, ANewGeofenceRuleIsNamedChosenAndCreatedAfterTheQues
         << "the choice stays ticked when the table is drawn again";
 
     // Save asks about event registration; Yes creates the rule with it.
-    QTest::mouseClick(screen->headerView->saveButton, Qt::LeftButton);
-    std::shared_ptr<AlertController> question;
-    ASSERT_TRUE(test::waitFor(
-        [&] {
-            question = std::dynamic_pointer_cast<AlertController>(screen->presentedViewController());
-            return question != nullptr;
-        },
-        10000));
-    EXPECT_EQ(question->title(), "Register events?");
+    test::click(screen->headerView->saveButton);
+    const QString question = QString::fromStdString(texts.text("ENABLE_REGISTRATION_OF_EVENTS"));
+    ASSERT_TRUE(test::waitForText(question, 10000));
     EXPECT_TRUE(interactor->created.empty());
-    question->tap(question->preferredAction());
+    ASSERT_TRUE(test::answerAlert(question, QString::fromStdString(texts.text("YES"))));
+    ASSERT_TRUE(test::waitFor([&] { return !interactor->created.empty(); }, 10000));
     ASSERT_EQ(interactor->created.size(), 1u);
     EXPECT_TRUE(interactor->registered[0]);
     EXPECT_EQ(interactor->created[0]["trg"]["p"]["type"], 1);

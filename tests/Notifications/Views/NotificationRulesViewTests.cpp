@@ -5,6 +5,7 @@
 #include "Notifications/Views/NotificationRuleCell.hpp"
 #include "Notifications/Views/NotificationSettingsViewController.hpp"
 #include "Platform/Localization.hpp"
+#include "WindowInput.hpp"
 
 #include <QTest>
 
@@ -33,13 +34,13 @@ TEST(NotificationRuleRow, ShowsWhatItIsGivenAndTellsOnlyTheUsersFlips)
     EXPECT_FALSE(cell.editIconImageView->isVisibleTo(&cell));
 
     cell.configure("Alarm", std::nullopt, false, true, true);
-    QTest::mouseClick(cell.enableSwitch, Qt::LeftButton);
+    ASSERT_TRUE(test::click(cell.enableSwitch));
     EXPECT_EQ(told, (std::vector<bool>{true}));
     EXPECT_TRUE(cell.enableSwitch->isOn());
 
     // Without a listener a flip changes the switch alone.
     cell.enableDidChange = nullptr;
-    QTest::mouseClick(cell.enableSwitch, Qt::LeftButton);
+    ASSERT_TRUE(test::click(cell.enableSwitch));
     EXPECT_FALSE(cell.enableSwitch->isOn());
 }
 
@@ -88,7 +89,7 @@ TEST(NotificationRulesScreen, RowsShowTheirSwitchesOnlyOnceTheRightsAllowAndARef
     EXPECT_FALSE(screen->headerView->addNotificationButton->isVisibleTo(screen->headerView));
 
     screen->setAccessible(true);
-    QTest::mouseClick(screen->cell(1)->enableSwitch, Qt::LeftButton);
+    ASSERT_TRUE(test::click(screen->cell(1)->enableSwitch));
     EXPECT_FALSE(screen->cell(1)->enableSwitch->isOn());
     screen->setNotificationEnabled(1, true);
     QTest::qWait(50);

@@ -2,6 +2,7 @@
 #include "Commons/Views/ViewsTestSupport.hpp"
 
 #include "Commons/Views/CompactItemCell.hpp"
+#include "Commons/Views/KitInput.hpp"
 #include "Commons/Views/RowPress.hpp"
 #include "Platform/Localization.hpp"
 #include "Platform/Qt/IconFontLoader.hpp"
@@ -133,28 +134,25 @@ TEST_F(UnitsListViewTest, APressActsOnceAndEveryDesktopFormOfItReachesTheRowUnde
     QWidget* viewport = table().viewport();
 
     // Holding the button: one sheet when the hold is recognised, and the release is no tap.
-    QTest::mousePress(viewport, Qt::LeftButton, {}, centreOfRow(1));
-    QTest::qWait(RowPress::holdMs + 300);
-    QTest::mouseRelease(viewport, Qt::LeftButton, {}, centreOfRow(1));
+    ASSERT_TRUE(test::holdRow(table(), {0, 1}, RowPress::holdMs + 300));
     EXPECT_EQ(output->pressed, std::vector<std::int64_t>{2});
     EXPECT_TRUE(output->selected.empty());
 
     // A right click, and the context-menu key or Shift+F10 on the current row.
-    QTest::mouseClick(viewport, Qt::RightButton, {}, centreOfRow(2));
-    table().setFocus();
-    table().setCurrentRow({0, 0});
-    QTest::keyClick(&table(), Qt::Key_Menu);
-    QTest::keyClick(&table(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_TRUE(test::rightClickRow(table(), {0, 2}));
+    ASSERT_TRUE(test::keyToRow(table(), {0, 0}));
+    test::press(Qt::Key_Menu);
+    test::press(Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_EQ(output->pressed, (std::vector<std::int64_t>{2, 3, 1, 1}));
 
     // Below the last row there is nothing to act on.
-    QTest::mouseClick(viewport, Qt::RightButton, {}, QPoint(50, viewport->height() - 5));
+    ASSERT_TRUE(test::rightClick(viewport, QPoint(50, viewport->height() - 5)));
     EXPECT_EQ(output->pressed.size(), 4u);
 
     // A click and Enter open the row.
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, centreOfRow(0));
-    QTest::keyClick(&table(), Qt::Key_Down);
-    QTest::keyClick(&table(), Qt::Key_Return);
+    ASSERT_TRUE(test::clickRow(table(), {0, 0}));
+    test::press(Qt::Key_Down);
+    test::press(Qt::Key_Return);
     EXPECT_EQ(output->selected, (std::vector<std::int64_t>{1, 2}));
 }
 
@@ -242,36 +240,36 @@ TEST(EditListViewTest, TheHostingListKeepsItsMarksAndTheOwnListReportsToggles)
     EXPECT_EQ(table.indexPathsForSelectedRows(), (std::set<IndexPath>{{0, 0}}));
     auto* cell = static_cast<CompactItemCell*>(table.cellForRow({0, 1}));
     EXPECT_TRUE(cell->overlay->isVisible()); // the read-only look
-    table.chooseRow({0, 0});
-    table.chooseRow({0, 1});
+    ASSERT_TRUE(test::clickRow(table, {0, 0}));
+    ASSERT_TRUE(test::clickRow(table, {0, 1}));
     EXPECT_TRUE(output->toggles.empty());
     EXPECT_EQ(table.indexPathsForSelectedRows(), (std::set<IndexPath>{{0, 0}}));
 
     // The switch does not move by itself: it asks, and shows the mode it is told.
-    screen->syncSwitch()->click();
+    ASSERT_TRUE(test::click(screen->syncSwitch()));
     EXPECT_EQ(output->switches, std::vector<bool>{true});
     EXPECT_TRUE(screen->syncSwitch()->isOn());
     screen->showMode(true);
     screen->show(editRows({{1, true}, {2, false}}), false);
     QApplication::processEvents();
     EXPECT_FALSE(screen->syncSwitch()->isOn());
-    table.setFocus();
-    table.setCurrentRow({0, 1});
-    QTest::keyClick(&table, Qt::Key_Space);
-    table.chooseRow({0, 0});
+    ASSERT_TRUE(test::keyToRow(table, {0, 1}));
+    test::press(Qt::Key_Space);
+    ASSERT_TRUE(test::clickRow(table, {0, 0}));
     EXPECT_EQ(output->toggles, (std::vector<std::pair<std::int64_t, bool>>{{2, true}, {1, false}}));
 
     screen->updateSelectAll(false, true);
-    screen->selectAllButton()->click();
+    ASSERT_TRUE(test::click(screen->selectAllButton()));
     screen->updateSelectAll(true, true);
-    screen->selectAllButton()->click();
+    ASSERT_TRUE(test::click(screen->selectAllButton()));
     EXPECT_EQ(output->selectAll, (std::vector<bool>{true, false}));
 
     // Ctrl+S saves, Escape cancels; a failed save's error stays on screen.
     screen->showError("The server refused the change");
     EXPECT_EQ(screen->errorText(), "The server refused the change");
-    QTest::keyClick(&table, Qt::Key_S, Qt::ControlModifier);
-    QTest::keyClick(&table, Qt::Key_Escape);
+    ASSERT_TRUE(test::tabTo(&table));
+    test::press(Qt::Key_S, Qt::ControlModifier);
+    test::press(Qt::Key_Escape);
     EXPECT_EQ(output->saves, 1);
     EXPECT_EQ(output->cancels, 1);
     for (auto* button : {screen->saveButton(), screen->cancelButton(), screen->selectAllButton()})
@@ -299,7 +297,7 @@ TEST(GroupRowTest, AFillShowsTheGroupsOwnStateWhateverTheCellShowedBefore)
     EXPECT_EQ(cell.accessibleName(), "North, Units: 0");
     int mores = 0;
     cell.onMore = [&] { ++mores; };
-    cell.moreButton()->click();
+    ASSERT_TRUE(test::click(cell.moreButton()));
     EXPECT_EQ(mores, 1);
 }
 
@@ -349,8 +347,9 @@ TEST(CompactUnitsListViewTest, TheSheetRisesToAtMostFiveRowsAndAChosenRowIsRepor
             saveScreenshot(*screen->view(), test::screenshotPath(QString("compact-units-list-%1").arg(c.rows))));
 
         // Enter on a row reports it; the sheet then lowers and the host hears of it once.
-        QTest::keyClick(screen->tableView(), Qt::Key_Down);
-        QTest::keyClick(screen->tableView(), Qt::Key_Return);
+        ASSERT_TRUE(test::tabTo(screen->tableView()));
+        test::press(Qt::Key_Down);
+        test::press(Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return host->closes == 1; }, 3000));
         EXPECT_EQ(host->chosen.size(), 1u);
         EXPECT_EQ(screen->tableView()->height(), 0);
@@ -371,12 +370,12 @@ TEST(CompactUnitsListViewTest, TheSearchListClosesOnAClickOnlyWithoutResults)
     screen->view()->show();
     (void)QTest::qWaitForWindowExposed(screen->view());
     QWidget* viewport = screen->tableView()->viewport();
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(100, 600)); // below the two rows
+    ASSERT_TRUE(test::click(viewport, Qt::LeftButton, {}, QPoint(100, 600))); // below the two rows
     EXPECT_EQ(host->closes, 0);
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(100, 26));
+    ASSERT_TRUE(test::click(viewport, Qt::LeftButton, {}, QPoint(100, 26)));
     EXPECT_EQ(host->chosen, std::vector<std::int64_t>{1});
     screen->output->update({});
-    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(100, 26));
+    ASSERT_TRUE(test::click(viewport, Qt::LeftButton, {}, QPoint(100, 26)));
     EXPECT_EQ(host->closes, 1);
     screen->view()->hide();
 }
