@@ -31,13 +31,10 @@ protected:
             if (!rightClick(row))
                 return nullptr;
         } else {
-            table->setFocus(Qt::OtherFocusReason);
-            table->setCurrentRow({0, 0});
-            if (!press(Qt::Key_Menu))
+            if (!keyToRow(*table, {0, 0}) || !press(Qt::Key_Menu))
                 return nullptr;
         }
-        const auto sheet = waitForActionsMenu();
-        return sheet ? sheet->menu() : nullptr;
+        return qobject_cast<ChoiceMenu*>(waitForActionsMenu().data());
     }
     // The reports tab at 1280×800 after the sign-in, opened by its button.
     std::weak_ptr<ReportsViewController> signInToReports()
@@ -49,16 +46,18 @@ protected:
         settle();
         return std::dynamic_pointer_cast<ReportsViewController>(mainTabs()->selectedViewController());
     }
-    // The title of the open actions menu's row of that kind.
-    QString actionTitle(ItemActionListType type)
+    // A click on the window where the menu is not, on whatever shows there.
+    bool clickBeside(const QWidget& menu)
     {
-        const auto sheet = waitForActionsMenu();
-        if (sheet)
-            for (const auto& row : sheet->rows())
-                if (row.type == type)
-                    return QString::fromStdString(row.title);
-        ADD_FAILURE() << "the actions menu offers no such row";
-        return {};
+        const QRect covered(window->mapFromGlobal(menu.mapToGlobal(QPoint(0, 0))), menu.size());
+        for (const QPoint at : {QPoint(30, window->height() - 40), QPoint(window->width() - 30, window->height() - 40),
+                                QPoint(window->width() / 2, window->height() - 40)}) {
+            QWidget* under = window->childAt(at);
+            if (!covered.contains(at) && under)
+                return click(under, Qt::LeftButton, {}, under->mapFrom(window.get(), at));
+        }
+        ADD_FAILURE() << "the menu covers the window";
+        return false;
     }
     static void expectNoCancelRow(const QPointer<ChoiceMenu>& menu, const QString& cancel)
     {
@@ -172,14 +171,13 @@ TEST_F(DialogsEndToEndTest, TheCardsMenuHasNoCancelRowAndClosesByEscapeAndAClick
         const QPointer<QWidget> more = findByName(text("A11Y_MORE"), window.get());
         ASSERT_TRUE(more);
         if (byEscape) {
-            more->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(tabTo(more));
             ASSERT_TRUE(press(Qt::Key_Space));
         } else {
             ASSERT_TRUE(click(more));
         }
-        const auto sheet = waitForActionsMenu();
-        ASSERT_TRUE(sheet);
-        const QPointer<ChoiceMenu> menu = sheet->menu();
+        const QPointer<ChoiceMenu> menu = qobject_cast<ChoiceMenu*>(waitForActionsMenu().data());
+        ASSERT_TRUE(menu);
         expectNoCancelRow(menu, text("CANCEL"));
         EXPECT_EQ(menu->geometry().top(), more->mapToGlobal(QPoint(0, more->height())).y());
         if (!byEscape)
@@ -189,7 +187,7 @@ TEST_F(DialogsEndToEndTest, TheCardsMenuHasNoCancelRowAndClosesByEscapeAndAClick
             ASSERT_TRUE(press(Qt::Key_Escape));
         } else {
             // Far from the menu, on the card's own screen.
-            QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(-200, menu->height() / 2));
+            ASSERT_TRUE(clickBeside(*menu));
         }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !menu || !menu->isVisible(); }, 5000));
         settle();
@@ -223,8 +221,7 @@ TEST_F(DialogsEndToEndTest, TheReportTemplateIsAMenuAtItsRow)
         if (c.byMouse) {
             ASSERT_TRUE(click(row));
         } else {
-            table->setFocus(Qt::OtherFocusReason);
-            table->setCurrentRow({0, 0});
+            ASSERT_TRUE(keyToRow(*table, {0, 0}));
             ASSERT_TRUE(press(Qt::Key_Return));
         }
         const QPointer<ChoiceMenu> menu = shownChoiceMenu();
@@ -241,7 +238,7 @@ TEST_F(DialogsEndToEndTest, TheReportTemplateIsAMenuAtItsRow)
         if (ending == "escape") {
             ASSERT_TRUE(press(Qt::Key_Escape));
         } else if (ending == "outside") {
-            QTest::mouseClick(menu, Qt::LeftButton, {}, QPoint(menu->width() + 200, menu->height() + 100));
+            ASSERT_TRUE(clickBeside(*menu));
         } else {
             ASSERT_TRUE(chooseInMenu(menu, QString::fromStdString(ending), c.byMouse));
         }
@@ -284,8 +281,7 @@ TEST_F(DialogsEndToEndTest, TheReportsDatesAreACalendarPopUpAtTheirField)
         if (byMouse) {
             ASSERT_TRUE(click(field));
         } else {
-            table->setFocus(Qt::OtherFocusReason);
-            table->setCurrentRow({1, 0});
+            ASSERT_TRUE(keyToRow(*table, {1, 0}));
             ASSERT_TRUE(press(Qt::Key_Return));
         }
         DatePickerView* panel = overlay->datePicker();

@@ -170,8 +170,9 @@ TEST_F(GeofenceEditorEndToEndTest, ACircleDrawnByMouseFromTheMapsRightClickIsSav
     // A menu of the place's actions, or the editor at once where no navigator is offered.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return editor() || qobject_cast<ChoiceMenu*>(QApplication::activePopupWidget()); }, longWait));
-    if (qobject_cast<ChoiceMenu*>(QApplication::activePopupWidget()))
+    if (qobject_cast<ChoiceMenu*>(QApplication::activePopupWidget())) {
         ASSERT_TRUE(chooseMenuItem(textOf("CREATE_GEOFENCE")));
+    }
     ASSERT_TRUE(waitForEditor());
     TileMapView* map = editorMap();
     // The camera starts on the pressed place, the ring over it.

@@ -385,7 +385,8 @@ TEST_F(HistoryEndToEndTest, AUnitCardsEventsTabShowsTodayAndPutsTheCardInItsEven
     // The panel up to the whole height, by Alt+Up.
     for (int up = 0; up < 3 && card()->currentUnitDetailsViewState() != DraggableViewState::max; ++up) {
         press(Qt::Key_Up, Qt::AltModifier);
-        QTest::qWaitFor([&] { return card()->currentUnitDetailsViewState() == DraggableViewState::max; }, 2000);
+        if (QTest::qWaitFor([&] { return card()->currentUnitDetailsViewState() == DraggableViewState::max; }, 2000))
+            break;
     }
     ASSERT_EQ(card()->currentUnitDetailsViewState(), DraggableViewState::max);
     const auto parking = rowOf(EventType::parking);

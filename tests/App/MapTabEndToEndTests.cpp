@@ -205,8 +205,9 @@ TEST_F(MapTabEndToEndTest, TheLayerButtonSwitchesTheTileLayer)
     shoot("map-tab-layer-menu-1280x800.png", {1280, 800});
     // The second row is OpenStreetMap, the first the platform's own tiles.
     const MapLayerType chosen = before == MapLayerType::osm ? MapLayerType::nexolt : MapLayerType::osm;
-    if (chosen == MapLayerType::osm)
+    if (chosen == MapLayerType::osm) {
         ASSERT_TRUE(press(Qt::Key_Down));
+    }
     ASSERT_TRUE(press(Qt::Key_Return));
     ASSERT_TRUE(QTest::qWaitFor([&] { return map()->strategy()->appliedLayer() == chosen; }, 10000));
     // The same kind of map: its view stays.

@@ -50,15 +50,18 @@ protected:
     // A click on the settings row of the key, scrolled into view first.
     bool clickSettingsRow(const std::string& key)
     {
-        auto screen = std::dynamic_pointer_cast<SettingsViewController>(mainTabs()->selectedViewController());
-        if (!screen)
+        const auto shown = [&] {
+            return std::dynamic_pointer_cast<SettingsViewController>(mainTabs()->selectedViewController());
+        };
+        if (!shown())
             return false;
-        const auto place = findSettingsRow(screen->table(), key);
+        const auto place = findSettingsRow(shown()->table(), key);
         if (!place)
             return false;
-        screen->tableView()->scrollToRow({place->section, place->row});
+        shown()->tableView()->scrollToRow({place->section, place->row});
         QApplication::processEvents();
-        return click(screen->tableView()->cellForRow({place->section, place->row}));
+        QPointer<QWidget> cell = shown() ? shown()->tableView()->cellForRow({place->section, place->row}) : nullptr;
+        return cell && click(cell);
     }
     std::size_t calls(const std::string& op)
     {
@@ -89,13 +92,8 @@ TEST_F(SettingsFirstUseTest, TheAccountsDataAskedAgainWhileItsReplyIsOnItsWayGoe
         control("/sim/fault", R"({"op": "core/get_account_data", "kind": "slow", "delayMs": 8000, "count": -1})"));
     signIn();
     settingsTab();
-    auto screen = std::dynamic_pointer_cast<SettingsViewController>(mainTabs()->selectedViewController());
-    ASSERT_TRUE(screen);
-    const auto place = findSettingsRow(screen->table(), "m_ui");
-    screen->tableView()->setCurrentRow({place->section, place->row});
-    screen->tableView()->setFocus();
-    screen.reset();
-    ASSERT_TRUE(press(Qt::Key_Space));
+    ASSERT_TRUE(settingsScreen());
+    ASSERT_TRUE(pressSettingsRow("m_ui", Qt::Key_Space));
     const std::size_t saves = batchesWith("item/update_custom_property").size();
     clickTab(TabContentType::map);
     ASSERT_TRUE(QTest::qWaitFor([&] { return batchesWith("item/update_custom_property").size() > saves; }, longWait));
@@ -116,13 +114,7 @@ TEST_F(SettingsFirstUseTest, ARefusedSaveSaysSoAndTryAgainSavesIt)
     };
     const std::string before = shownValue();
     ASSERT_FALSE(before.empty());
-    {
-        auto screen = std::dynamic_pointer_cast<SettingsViewController>(mainTabs()->selectedViewController());
-        const auto place = findSettingsRow(screen->table(), "m_ui");
-        screen->tableView()->setCurrentRow({place->section, place->row});
-        screen->tableView()->setFocus();
-    }
-    ASSERT_TRUE(press(Qt::Key_Space));
+    ASSERT_TRUE(pressSettingsRow("m_ui", Qt::Key_Space));
     const std::string wanted = shownValue();
     ASSERT_NE(wanted, before);
     const std::size_t saves = batchesWith("item/update_custom_property").size();
