@@ -7,6 +7,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
 #include <QSoundEffect>
 #include <QTest>
 #include <QThread>
@@ -81,9 +82,17 @@ public:
             &service_,
             [this, path] {
                 auto bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name_);
-                registered_ = bus.registerService(name_) &&
-                              bus.registerObject(path, &service_,
-                                                 QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals);
+                // The cases run side by side on one session bus: another case's service may hold
+                // the name for a moment, as a desktop's own service would until it quits.
+                QDeadlineTimer deadline(10000);
+                bool named = bus.registerService(name_);
+                while (!named && !deadline.hasExpired()) {
+                    QThread::msleep(50);
+                    named = bus.registerService(name_);
+                }
+                registered_ =
+                    named && bus.registerObject(path, &service_,
+                                                QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals);
             },
             Qt::BlockingQueuedConnection);
     }
