@@ -168,7 +168,12 @@ std::function<void(const std::vector<Unit>&)> AppController::commandsRoute() con
     };
 }
 
-AppController::~AppController() = default;
+AppController::~AppController()
+{
+    // The menus belong to the window, which outlives this controller, and every route they call
+    // is this controller's: they go first.
+    delete menus_.data();
+}
 
 QSize AppController::defaultWindowSize(const QSize& available)
 {

@@ -362,12 +362,14 @@ void WindowMenus::yieldToScreenShortcuts()
     }
 }
 
-bool WindowMenus::eventFilter(QObject* watched, QEvent* event)
+bool WindowMenus::eventFilter(QObject*, QEvent* event)
 {
     // Before the window's shortcuts take a key: the states of this moment, and the screens'
     // own shortcuts first.
-    if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType() ||
-        static_cast<QWidget*>(watched)->window() != &window_)
+    // The key goes to the focus widget; the object watched may be one of the web engine's own,
+    // whose type this code cannot see, so it is not asked.
+    const QWidget* focus = event->type() == QEvent::ShortcutOverride ? QApplication::focusWidget() : nullptr;
+    if (!focus || focus->window() != &window_)
         return false;
     refresh();
     yieldToScreenShortcuts();
