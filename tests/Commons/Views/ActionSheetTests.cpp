@@ -40,7 +40,7 @@ struct SheetFixture {
     QPoint row(int index) const { return QPoint(100, index * 64 + 32); }
     void tapRow(int index)
     {
-        QTest::mouseClick(sheet->actionSheetView->tableView->viewport(), Qt::LeftButton, {}, row(index));
+        EXPECT_TRUE(test::click(sheet->actionSheetView->tableView->viewport(), Qt::LeftButton, {}, row(index)));
     }
     bool closed() const { return !host.root->presentedViewController(); }
 };

@@ -387,7 +387,7 @@ TEST(DatePeriodSelectionView, ReportsThePresetOrTheCancelOfATappedRow)
     (void)QTest::qWaitForWindowExposed(&list);
     TableView& table = *list.tableView;
     const auto tap = [&table](int row) {
-        QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(100, row * 64 + 30));
+        EXPECT_TRUE(test::click(table.viewport(), Qt::LeftButton, {}, QPoint(100, row * 64 + 30)));
     };
     tap(1); // no delegate: only deselected
     EXPECT_FALSE(table.indexPathForSelectedRow());

@@ -177,19 +177,19 @@ TEST_F(Tables, AClickOnARowSelectsItAndADragDoesNot)
     rows->rowsPerSection = {5};
     table.reloadData();
     TableViewCell* second = table.cellForRow({0, 1});
-    QTest::mouseClick(static_cast<TextCell*>(second)->label, Qt::LeftButton);
+    EXPECT_TRUE(test::click(static_cast<TextCell*>(second)->label));
     EXPECT_EQ(rows->selected, (std::vector<IndexPath>{{0, 1}}));
     EXPECT_TRUE(second->isSelected());
-    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(20, 44 * 3 + 5));
+    EXPECT_TRUE(test::click(table.viewport(), Qt::LeftButton, {}, QPoint(20, 44 * 3 + 5)));
     EXPECT_EQ(rows->selected, (std::vector<IndexPath>{{0, 1}, {0, 3}}));
     EXPECT_EQ(rows->deselected, (std::vector<IndexPath>{{0, 1}}));
     EXPECT_FALSE(second->isSelected());
 
-    QTest::mousePress(table.viewport(), Qt::LeftButton, {}, QPoint(20, 10));
-    QTest::mouseMove(table.viewport(), QPoint(80, 10));
-    QTest::mouseRelease(table.viewport(), Qt::LeftButton, {}, QPoint(80, 10));
+    EXPECT_TRUE(test::pressAt(table.viewport(), QPointF(20, 10)));
+    EXPECT_TRUE(test::moveTo(table.viewport(), QPointF(80, 10)));
+    EXPECT_TRUE(test::releaseAt(table.viewport(), QPointF(80, 10)));
     EXPECT_EQ(rows->selected.size(), 2u);
-    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(20, 400)); // below the last row
+    EXPECT_TRUE(test::click(table.viewport(), Qt::LeftButton, {}, QPoint(20, 400))); // below the last row
     EXPECT_EQ(rows->selected.size(), 2u);
 }
 
@@ -370,10 +370,10 @@ TEST(TablesClosedByTheirRow, AChoiceThatDeletesTheTableLeavesNothingOfItToRun)
         table->setFocus(Qt::TabFocusReason);
         switch (way) {
         case Way::clickOnACellsChild:
-            QTest::mouseClick(static_cast<TextCell*>(table->cellForRow({0, 1}))->label, Qt::LeftButton);
+            EXPECT_TRUE(test::click(static_cast<TextCell*>(table->cellForRow({0, 1}))->label));
             break;
         case Way::clickOnTheViewport:
-            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(20, 44 + 5));
+            EXPECT_TRUE(test::click(table->viewport(), Qt::LeftButton, {}, QPoint(20, 44 + 5)));
             break;
         case Way::returnKey:
             QTest::keyClick(table, Qt::Key_Return);
